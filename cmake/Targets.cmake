@@ -1,0 +1,107 @@
+# Helpers that every folder uses to declare its sources, tests, benchmarks
+# and fuzz targets in the same way.
+
+# marrowstanza_os_sources(<target> <name>...): adds name_posix.cc or
+# name_win32.cc for each name, whichever matches the target system.
+function(marrowstanza_os_sources target)
+  if(WIN32)
+    set(suffix win32)
+  else()
+    set(suffix posix)
+  endif()
+  foreach(name IN LISTS ARGN)
+    target_sources(${target} PRIVATE
+        ${CMAKE_CURRENT_SOURCE_DIR}/${name}_${suffix}.cc)
+  endforeach()
+endfunction()
+
+# marrowstanza_test(<name> SOURCES ... [LIBS ...] [LABELS ...]
+#                   [ENVIRONMENT ...] [FIXTURES ...])
+# One test program of GoogleTest cases, each case a ctest test. Labels:
+# "unit" (default; also run under the sanitizers), "e2e" (needs the local
+# auth emulator), "keyring" (needs a Secret Service).
+function(marrowstanza_test name)
+  if(NOT MARROWSTANZA_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT;FIXTURES"
+                        ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} marrowstanza_testing
+                        marrowstanza_test_main GTest::gmock)
+  gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${T_ENVIRONMENT}"
+                 FIXTURES_REQUIRED "${T_FIXTURES}" TIMEOUT 120)
+endfunction()
+
+# marrowstanza_benchmark(<name> SOURCES ... [LIBS ...])
+function(marrowstanza_benchmark name)
+  if(NOT MARROWSTANZA_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} marrowstanza_testing
+                        benchmark::benchmark_main)
+endfunction()
+
+# marrowstanza_fuzzer(<name> SOURCES ... [LIBS ...]): a libFuzzer target,
+# built only in the fuzz preset. scripts/test runs each one briefly with
+# the seeds in fuzz/seeds/<name>/ when that folder exists.
+function(marrowstanza_fuzzer name)
+  if(NOT MARROWSTANZA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY MARROWSTANZA_FUZZERS ${name})
+endfunction()
+
+# marrowstanza_flatc(<target> <schema.fbs>...): generates the object-API
+# headers of the schemas into the build tree ("<name>_generated.h" beside
+# the schema's folder) and makes <target> depend on them.
+function(marrowstanza_flatc target)
+  foreach(schema IN LISTS ARGN)
+    get_filename_component(base ${schema} NAME_WE)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    set(out_dir ${PROJECT_BINARY_DIR}/${rel})
+    set(out ${out_dir}/${base}_generated.h)
+    add_custom_command(
+        OUTPUT ${out}
+        COMMAND ${FLATC_EXECUTABLE} --cpp --gen-object-api -o ${out_dir}
+                ${CMAKE_CURRENT_SOURCE_DIR}/${schema}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema}
+        COMMENT "flatc ${rel}/${schema}")
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+endfunction()
+
+# marrowstanza_embed_text(<target> <file> <symbol>): makes the text of
+# <file> available as `extern const char <symbol>[];` declared in the
+# generated header "<file name>.inc.h" (include it by its path relative to
+# the top of the tree, e.g. "firebase/auth/request.fbs.inc.h"), so that the
+# program parses the very schema that flatc compiled.
+function(marrowstanza_embed_text target file symbol)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(name ${file} NAME)
+  set(out_dir ${PROJECT_BINARY_DIR}/${rel})
+  set(header ${out_dir}/${name}.inc.h)
+  set(source ${out_dir}/${name}.inc.cc)
+  add_custom_command(
+      OUTPUT ${header} ${source}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${file}
+              -DHEADER=${header} -DSOURCE=${source} -DSYMBOL=${symbol}
+              -DINCLUDE=${rel}/${name}.inc.h
+              -P ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file}
+              ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
+      COMMENT "embed ${rel}/${file}")
+  target_sources(${target} PRIVATE ${header} ${source})
+endfunction()
