@@ -1,9 +1,9 @@
 // main() of every test program. HOME and XDG_DATA_HOME point into a
 // throw-away folder, so that nothing a test writes (heartbeat files, say)
 // lands in the real user's folders.
-#include <cstdlib>
-
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "testing/temp_dir.h"
 

@@ -43,9 +43,8 @@ void NotifyAppCreated(App* app, std::map<std::string, int>* results) {
   MutexLock lock(registry.mutex);
   for (const auto& [name, initializer] : registry.initializers) {
     if (!initializer.enabled) continue;
-    InitResult result = initializer.create != nullptr
-                            ? initializer.create(app)
-                            : kInitResultSuccess;
+    InitResult result = initializer.create != nullptr ? initializer.create(app)
+                                                      : kInitResultSuccess;
     if (results != nullptr) (*results)[name] = result;
   }
 }

@@ -1,9 +1,9 @@
 #include "firebase/app/app_initializer.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "testing/log_capture.h"
 
@@ -53,10 +53,10 @@ TEST(AppInitializerTest, EnabledInitializersRunInNameOrder) {
   RegisterAppInitializer(
       AppInitializer{"test-c", CreateDisabled, nullptr, false});
   RegisterAppInitializer(AppInitializer{"test-d", nullptr, nullptr, true});
-  EXPECT_TRUE(capture.Contains(kLogLevelDebug,
-                               "Registered app initializer test-b (enabled: 1)"));
-  EXPECT_TRUE(capture.Contains(kLogLevelDebug,
-                               "Registered app initializer test-c (enabled: 0)"));
+  EXPECT_TRUE(capture.Contains(
+      kLogLevelDebug, "Registered app initializer test-b (enabled: 1)"));
+  EXPECT_TRUE(capture.Contains(
+      kLogLevelDebug, "Registered app initializer test-c (enabled: 0)"));
 
   std::map<std::string, int> results;
   NotifyAppCreated(nullptr, &results);

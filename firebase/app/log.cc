@@ -13,8 +13,8 @@ namespace firebase {
 
 namespace {
 
-constexpr const char* kPrefixes[] = {"VERBOSE: ", "DEBUG: ",   "INFO: ",
-                                     "WARNING: ", "ERROR: ",   "ASSERT: "};
+constexpr const char* kPrefixes[] = {
+    "VERBOSE: ", "DEBUG: ", "INFO: ", "WARNING: ", "ERROR: ", "ASSERT: "};
 
 // Sizes of the message buffers, terminating zero included: a message
 // reaches the sink with at most 510 characters and the debugger output
@@ -59,8 +59,8 @@ void DefaultLogCallback(LogLevel level, const char* message,
     static char buffer[kDebuggerBufferSize];
     size_t prefix_length = std::strlen(prefix);
     std::memcpy(buffer, prefix, prefix_length + 1);
-    std::snprintf(buffer + prefix_length, kDebuggerBufferSize - 1 - prefix_length,
-                  "%s", message);
+    std::snprintf(buffer + prefix_length,
+                  kDebuggerBufferSize - 1 - prefix_length, "%s", message);
     LogToDebugger(buffer);
   }
   if (level == kLogLevelAssert) std::abort();

@@ -1,10 +1,10 @@
 #include "firebase/app/log.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "firebase/app/logger.h"
 #include "testing/log_capture.h"
@@ -30,11 +30,8 @@ TEST(LogTest, MinimumLevelFiltersBeforeTheSink) {
 TEST(LogTest, InitialLevelIsInfo) {
   // Read the level in a freshly started copy of this program.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        std::exit(GetLogLevel() == kLogLevelInfo ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT({ std::exit(GetLogLevel() == kLogLevelInfo ? 0 : 1); },
+              ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LogTest, LongMessagesAreCutTo510Characters) {
@@ -76,11 +73,10 @@ TEST(LogTest, DefaultSinkWritesPrefixedLines) {
 }
 
 TEST(LogTest, PrefixesOfEveryLevel) {
-  const char* expected[] = {"VERBOSE: ", "DEBUG: ", "INFO: ",
-                            "WARNING: ", "ERROR: ", "ASSERT: "};
+  const char* expected[] = {
+      "VERBOSE: ", "DEBUG: ", "INFO: ", "WARNING: ", "ERROR: ", "ASSERT: "};
   for (int level = kLogLevelVerbose; level <= kLogLevelAssert; ++level) {
-    EXPECT_STREQ(LogLevelPrefix(static_cast<LogLevel>(level)),
-                 expected[level]);
+    EXPECT_STREQ(LogLevelPrefix(static_cast<LogLevel>(level)), expected[level]);
   }
 }
 

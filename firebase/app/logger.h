@@ -54,8 +54,7 @@ class SystemLogger : public LoggerBase {
 // app's logger starts at kLogLevelVerbose under the SystemLogger.
 class Logger : public LoggerBase {
  public:
-  explicit Logger(const LoggerBase* parent,
-                  LogLevel level = kLogLevelVerbose);
+  explicit Logger(const LoggerBase* parent, LogLevel level = kLogLevelVerbose);
 
   void SetLogLevel(LogLevel level) override;
   LogLevel GetLogLevel() const override;

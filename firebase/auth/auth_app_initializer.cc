@@ -12,8 +12,8 @@ InitResult CreateAuthModule(App* /*app*/) { return kInitResultSuccess; }
 
 void DestroyAuthModule(App* /*app*/) {}
 
-const AppInitializerRegistration g_auth_initializer(
-    AppInitializer{"auth", CreateAuthModule, DestroyAuthModule, false});
+const AppInitializerRegistration g_auth_initializer(AppInitializer{
+    "auth", CreateAuthModule, DestroyAuthModule, false});
 
 }  // namespace
 

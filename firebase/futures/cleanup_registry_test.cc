@@ -1,9 +1,9 @@
 #include "firebase/futures/cleanup_registry.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace firebase {
 namespace {
@@ -34,8 +34,8 @@ TEST(CleanupRegistryTest, RunsEveryObjectOnceByAddressOrder) {
   registry.RegisterObject(&objects[1], CleanUp);
   EXPECT_FALSE(registry.cleaned_up());
   registry.CleanupAll();
-  EXPECT_EQ(cleaned, (std::vector<Tracked*>{&objects[0], &objects[1],
-                                            &objects[2]}));
+  EXPECT_EQ(cleaned,
+            (std::vector<Tracked*>{&objects[0], &objects[1], &objects[2]}));
   EXPECT_TRUE(registry.cleaned_up());
 
   // A second run does nothing, even for objects registered since.

@@ -1,11 +1,11 @@
 #include "firebase/scheduler/mutex.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "firebase/scheduler/semaphore.h"
 #include "firebase/scheduler/tick_count.h"

@@ -18,8 +18,7 @@ void Semaphore::Wait() {
 }
 
 bool Semaphore::TryWait() {
-  return WaitForSingleObject(static_cast<HANDLE>(handle_), 0) ==
-         WAIT_OBJECT_0;
+  return WaitForSingleObject(static_cast<HANDLE>(handle_), 0) == WAIT_OBJECT_0;
 }
 
 bool Semaphore::TimedWait(int64_t milliseconds) {
@@ -27,8 +26,7 @@ bool Semaphore::TimedWait(int64_t milliseconds) {
   // INFINITE is 0xFFFFFFFF: longer waits are cut just below it.
   DWORD ms = milliseconds >= INFINITE ? INFINITE - 1
                                       : static_cast<DWORD>(milliseconds);
-  return WaitForSingleObject(static_cast<HANDLE>(handle_), ms) ==
-         WAIT_OBJECT_0;
+  return WaitForSingleObject(static_cast<HANDLE>(handle_), ms) == WAIT_OBJECT_0;
 }
 
 }  // namespace firebase
