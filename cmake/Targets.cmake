@@ -19,7 +19,8 @@ endfunction()
 #                   [ENVIRONMENT ...] [FIXTURES ...])
 # One test program of GoogleTest cases, each case a ctest test. Labels:
 # "unit" (default; also run under the sanitizers), "e2e" (needs the local
-# auth emulator), "keyring" (needs a Secret Service).
+# auth emulator: add FIXTURES emulator), "keyring" (needs the private Secret
+# Service of scripts/with-test-services).
 function(marrowstanza_test name)
   if(NOT MARROWSTANZA_TESTS)
     return()
@@ -28,6 +29,10 @@ function(marrowstanza_test name)
                         ${ARGN})
   if(NOT T_LABELS)
     set(T_LABELS unit)
+  endif()
+  if("emulator" IN_LIST T_FIXTURES)
+    list(APPEND T_ENVIRONMENT
+         MARROWSTANZA_EMULATOR_ADDRESS_FILE=${PROJECT_BINARY_DIR}/emulator/address)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} marrowstanza_testing
