@@ -131,8 +131,8 @@ class FutureApiInterface {
   // Handles that hold a reference enter themselves here so that the API
   // can detach them when it goes away. An API that outlives its handles
   // need not keep track of them.
-  virtual void RegisterHandle(FutureHandle* handle) {}
-  virtual void UnregisterHandle(FutureHandle* handle) {}
+  virtual void RegisterHandle(FutureHandle* /*handle*/) {}
+  virtual void UnregisterHandle(FutureHandle* /*handle*/) {}
 };
 
 // The result of an asynchronous operation, untyped. Every Future<T> is one

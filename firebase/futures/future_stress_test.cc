@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace firebase {
 namespace {
 
-constexpr int kFutures = 2000;
+constexpr int kFutures = 5000;
 constexpr int kCompleters = 3;
 constexpr int kSlots = 4;
 
@@ -59,9 +60,13 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
   Future<int> shared;
   std::atomic<int> proxies_completed{0};
 
+  constexpr int kThreads = kCompleters + 6;
+  // Every thread starts at once, so that their work overlaps.
+  std::latch start(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kCompleters; ++t) {
     threads.emplace_back([&, t] {
+      start.arrive_and_wait();
       for (int i = t; i < kFutures; i += kCompleters) {
         impl.CompleteWithResult(handles[i], 0, "done", i);
         if (i % 16 == 0) std::this_thread::yield();
@@ -70,6 +75,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
   }
   for (int removing = 0; removing < 2; ++removing) {
     threads.emplace_back([&, removing] {
+      start.arrive_and_wait();
       for (int i = 0; i < kFutures; ++i) {
         Probe* probe = &probes[2 * i + removing];
         CompletionCallbackHandle registered = impl.AddCompletionCallback(
@@ -79,6 +85,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     });
   }
   threads.emplace_back([&] {
+    start.arrive_and_wait();
     // Single callbacks, each replacing the one before unless it ran.
     for (int i = 0; i < kFutures; ++i) {
       for (int round = 0; round < 2; ++round) {
@@ -94,6 +101,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     }
   });
   threads.emplace_back([&] {
+    start.arrive_and_wait();
     // Copies, assignments, last results and proxies.
     for (int i = 0; i < kFutures; ++i) {
       Future<int> copy = futures[i];
@@ -111,6 +119,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     shared.Release();
   });
   threads.emplace_back([&] {
+    start.arrive_and_wait();
     // New last results whose proxies complete with them, while the thread
     // above reads the same slots.
     for (int i = 0; i < kFutures / 4; ++i) {
@@ -124,6 +133,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     }
   });
   threads.emplace_back([&] {
+    start.arrive_and_wait();
     // Callers that block until a future completes.
     for (int i = kFutures - 1; i >= 0; i -= 50) {
       auto done = std::make_shared<Semaphore>();

@@ -49,8 +49,9 @@ TEST(FutureTest, CopiesMovesAndReleasesCountReferences) {
   Future<std::string> copy(original);
   Future<std::string> assigned;
   assigned = copy;
-  assigned = copy;      // Over the same future: still one reference each.
-  assigned = assigned;  // Self-assignment changes nothing.
+  assigned = copy;  // Over the same future: still one reference each.
+  Future<std::string>& same = assigned;
+  assigned = same;  // Self-assignment changes nothing.
   Future<std::string> moved(std::move(copy));
   ExpectDetached(copy);
 

@@ -65,6 +65,7 @@ ReferenceCountedFutureImpl::~ReferenceCountedFutureImpl() {
   handle_cleanup_.CleanupAll();
 
   MutexLock lock(mutex_);
+  for (FutureHandleId id : detached_futures_) ReleaseReference(id);
   std::vector<FutureHandleId> ids;
   for (const auto& entry : backings_) ids.push_back(entry.first);
   for (FutureHandleId id : ids) {
@@ -473,8 +474,23 @@ void ReferenceCountedFutureImpl::SetContextData(
 
 // ---- Registries ----
 
-void ReferenceCountedFutureImpl::ReleaseFuture(void* future) {
-  static_cast<Future<void>*>(future)->Release();
+void ReferenceCountedFutureImpl::DetachFuture(void* object) {
+  auto* future = static_cast<Future<void>*>(object);
+  FutureApiInterface* api;
+  FutureHandleId id;
+  {
+    MutexLock lock(future->mutex_);
+    api = future->api_;
+    id = future->handle_.id();
+    future->api_ = nullptr;
+    future->handle_ = FutureHandle();
+  }
+  // Only the destructor runs this registry, and every Future in it names
+  // this API (or none, if it is being released right now).
+  if (api != nullptr) {
+    static_cast<ReferenceCountedFutureImpl*>(api)->detached_futures_.push_back(
+        id);
+  }
 }
 
 void ReferenceCountedFutureImpl::DetachHandle(void* handle) {
@@ -484,7 +500,7 @@ void ReferenceCountedFutureImpl::DetachHandle(void* handle) {
 }
 
 void ReferenceCountedFutureImpl::RegisterFuture(Future<void>* future) {
-  future_cleanup_.RegisterObject(future, &ReleaseFuture);
+  future_cleanup_.RegisterObject(future, &DetachFuture);
 }
 
 void ReferenceCountedFutureImpl::UnregisterFuture(Future<void>* future) {

@@ -183,7 +183,11 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   // Frees everything a backing owns, after it has left the map.
   void DestroyBacking(std::unique_ptr<FutureBacking> backing);
 
-  static void ReleaseFuture(void* future);
+  // Cleanup functions. They run under their registry's mutex, so they
+  // must not take the API mutex (which is held while Futures and handles
+  // register): DetachFuture only notes the reference for the destructor to
+  // drop.
+  static void DetachFuture(void* future);
   static void DetachHandle(void* handle);
 
   mutable Mutex mutex_;
@@ -194,6 +198,8 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   CleanupRegistry handle_cleanup_;
   // Callbacks may run on several threads at once, so this is a count.
   int running_callbacks_;
+  // References of Futures detached while the API is being destroyed.
+  std::vector<FutureHandleId> detached_futures_;
 };
 
 }  // namespace firebase
