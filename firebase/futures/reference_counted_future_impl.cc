@@ -62,10 +62,13 @@ ReferenceCountedFutureImpl::ReferenceCountedFutureImpl(size_t last_result_count)
 ReferenceCountedFutureImpl::~ReferenceCountedFutureImpl() {
   for (Future<void>& last_result : last_results_) last_result.Release();
   future_cleanup_.CleanupAll();
+  {
+    MutexLock lock(mutex_);
+    for (FutureHandleId id : detached_futures_) ReleaseReference(id);
+  }
   handle_cleanup_.CleanupAll();
 
   MutexLock lock(mutex_);
-  for (FutureHandleId id : detached_futures_) ReleaseReference(id);
   std::vector<FutureHandleId> ids;
   for (const auto& entry : backings_) ids.push_back(entry.first);
   for (FutureHandleId id : ids) {
