@@ -85,6 +85,7 @@ function(marrowstanza_flatc target)
         DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema}
         COMMENT "flatc ${rel}/${schema}")
     target_sources(${target} PRIVATE ${out})
+    _marrowstanza_generate_here(${target} ${rel}/${schema}.flatc ${out})
   endforeach()
 endfunction()
 
@@ -109,4 +110,15 @@ function(marrowstanza_embed_text target file symbol)
               ${PROJECT_SOURCE_DIR}/cmake/EmbedText.cmake
       COMMENT "embed ${rel}/${file}")
   target_sources(${target} PRIVATE ${header} ${source})
+  _marrowstanza_generate_here(${target} ${rel}/${file}.embed ${header}
+                              ${source})
+endfunction()
+
+# A custom command's rule is only emitted for targets of its own folder,
+# while the libraries are made at the top: a target here runs the command
+# and orders <target> after it.
+function(_marrowstanza_generate_here target key)
+  string(MAKE_C_IDENTIFIER "generate_${key}" generator)
+  add_custom_target(${generator} DEPENDS ${ARGN})
+  add_dependencies(${target} ${generator})
 endfunction()
