@@ -196,28 +196,36 @@ TEST(AppOptionsJsonTest, UnparsableTextIsRefusedWithTheParserError) {
   }
 }
 
-TEST(AppOptionsFileTest, ReadsFilesUpToTheSizeLimit) {
+// Pads a configuration with trailing blanks to `size` bytes.
+std::string Padded(const std::string& config, size_t size) {
+  return config + std::string(size - config.size(), ' ');
+}
+
+TEST(AppOptionsFileTest, FileOverTheSizeLimitCountsAsMissing) {
   ConfigDir dir;
+  dir.Write("google-services.json", ProjectConfig("android"));
+  dir.Write("google-services-desktop.json",
+            Padded(ProjectConfig("desktop"), 512001));
+  std::optional<AppOptions> options = AppOptions::LoadDefault();
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->project_id(), "android");
+
+  dir.Write("google-services-desktop.json",
+            Padded(ProjectConfig("desktop"), 512000));
+  options = AppOptions::LoadDefault();
+  ASSERT_TRUE(options.has_value());
+  EXPECT_EQ(options->project_id(), "desktop");
+
+  // Refusing a file logs nothing of its own.
   LogCapture capture;
-  std::string text = ProjectConfig("sized");
-  std::string exact = text + std::string(512000 - text.size(), ' ');
-  std::string over = exact + " ";
-  ASSERT_EQ(exact.size(), 512000u);
-
-  AppOptions options;
-  EXPECT_TRUE(
-      AppOptions::LoadFromJsonFile(dir.Write("exact.json", exact), &options));
-  EXPECT_EQ(options.project_id(), "sized");
-
-  capture.Clear();
+  dir.Write("over.json", Padded(ProjectConfig("over"), 512001));
   AppOptions untouched;
   EXPECT_FALSE(
-      AppOptions::LoadFromJsonFile(dir.Write("over.json", over), &untouched));
-  EXPECT_EQ(untouched, AppOptions());
+      AppOptions::LoadFromJsonFile(dir.path() + "/over.json", &untouched));
   EXPECT_FALSE(
       AppOptions::LoadFromJsonFile(dir.path() + "/missing.json", &untouched));
   EXPECT_FALSE(AppOptions::LoadFromJsonFile(dir.path(), &untouched));
-  // The refusals themselves log nothing.
+  EXPECT_EQ(untouched, AppOptions());
   EXPECT_TRUE(capture.lines().empty());
 }
 

@@ -16,20 +16,14 @@
 #include "firebase/scheduler/callback_module.h"
 #include "testing/config_dir.h"
 #include "testing/log_capture.h"
+#include "testing/test_apps.h"
 
 namespace firebase {
 namespace {
 
 using testing::ConfigDir;
 using testing::LogCapture;
-
-AppOptions RequiredOptions() {
-  AppOptions options;
-  options.set_api_key("key");
-  options.set_app_id("app");
-  options.set_project_id("project");
-  return options;
-}
+using testing::RequiredAppOptions;
 
 std::string Hex(const void* address) {
   char text[16];
@@ -64,7 +58,7 @@ class AppTest : public ::testing::Test {
 
 TEST_F(AppTest, CreateKeepsACopyOfTheOptionsAndFindsAppsByExactName) {
   LogCapture capture;
-  AppOptions options = RequiredOptions();
+  AppOptions options = RequiredAppOptions();
   options.set_storage_bucket("bucket");
   App* app = Create(options, "App");
   ASSERT_NE(app, nullptr);
@@ -88,11 +82,11 @@ TEST_F(AppTest, CreateKeepsACopyOfTheOptionsAndFindsAppsByExactName) {
 }
 
 TEST_F(AppTest, KnownNameReturnsTheExistingAppBeforeAnyValidation) {
-  App* first = Create(RequiredOptions(), "twice");
+  App* first = Create(RequiredAppOptions(), "twice");
   ASSERT_NE(first, nullptr);
   LogCapture capture;
   EXPECT_EQ(Create(AppOptions(), "twice"), first);
-  EXPECT_EQ(first->options(), RequiredOptions());
+  EXPECT_EQ(first->options(), RequiredAppOptions());
   EXPECT_EQ(capture.messages(),
             std::vector<std::string>{
                 "App twice already created, options will not be applied."});
@@ -105,7 +99,7 @@ TEST_F(AppTest, MissingRequiredOptionsComeFromTheConfigurationFile) {
     "client": [{"client_info": {"mobilesdk_app_id": "file-app",
                 "android_client_info": {"package_name": "file.pkg"}},
                 "api_key": [{"current_key": "file-key"}]}]})");
-  AppOptions options = RequiredOptions();
+  AppOptions options = RequiredAppOptions();
   options.set_project_id("");
   App* app = Create(options, "filled");
   ASSERT_NE(app, nullptr);
@@ -120,9 +114,9 @@ TEST_F(AppTest, MissingRequiredOptionsComeFromTheConfigurationFile) {
 TEST_F(AppTest, CompleteOptionsDoNotReadTheConfigurationFile) {
   config_.Write("google-services-desktop.json", "not even json");
   LogCapture capture;
-  App* app = Create(RequiredOptions(), "complete");
+  App* app = Create(RequiredAppOptions(), "complete");
   ASSERT_NE(app, nullptr);
-  EXPECT_EQ(app->options(), RequiredOptions());
+  EXPECT_EQ(app->options(), RequiredAppOptions());
   EXPECT_TRUE(capture.messages(kLogLevelError).empty());
   EXPECT_TRUE(capture.messages(kLogLevelWarning).empty());
 }
@@ -156,7 +150,7 @@ TEST_F(AppTest, NoAppWithoutRequiredOptions) {
 
 TEST_F(AppTest, GetAppsListsNamedAppsInByteOrderThenTheDefaultApp) {
   for (const char* name : {"b", "\xC3\xA9", kDefaultAppName, "a", "Z"}) {
-    ASSERT_NE(Create(RequiredOptions(), name), nullptr);
+    ASSERT_NE(Create(RequiredAppOptions(), name), nullptr);
   }
   EXPECT_EQ(
       Names(App::GetApps()),
@@ -174,7 +168,7 @@ TEST_F(AppTest, GetAppsListsNamedAppsInByteOrderThenTheDefaultApp) {
 
 TEST_F(AppTest, EntryLivesExactlyAsLongAsTheApp) {
   const int callback_count = callback::ReferenceCount();
-  App* app = Create(RequiredOptions(), "entry");
+  App* app = Create(RequiredAppOptions(), "entry");
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(callback::ReferenceCount(), callback_count + 1);
 
@@ -210,7 +204,7 @@ TEST_F(AppTest, EntryLivesExactlyAsLongAsTheApp) {
 }
 
 TEST_F(AppTest, HeartbeatKeyIsPackageNameDotAppName) {
-  App* plain = Create(RequiredOptions(), "plain");
+  App* plain = Create(RequiredAppOptions(), "plain");
   ASSERT_NE(plain, nullptr);
   ASSERT_NE(plain->GetHeartbeatController(), nullptr);
   EXPECT_EQ(plain->GetHeartbeatController()->heartbeat_key(), ".plain");
@@ -229,7 +223,7 @@ TEST_F(AppTest, HeartbeatKeyIsPackageNameDotAppName) {
 }
 
 TEST_F(AppTest, FunctionRegistryCallsByIdAndRegistersOnlyWhenAbsent) {
-  App* app = Create(RequiredOptions(), "functions");
+  App* app = Create(RequiredAppOptions(), "functions");
   ASSERT_NE(app, nullptr);
   FunctionRegistry& registry = app->function_registry();
   auto echo = [](App* app, void* args, void* out) {
@@ -266,7 +260,7 @@ TEST_F(AppTest, LookupsRunConcurrentlyWithCreation) {
     });
   }
   for (int i = 0; i < 50; ++i) {
-    ASSERT_NE(Create(RequiredOptions(), "concurrent-" + std::to_string(i)),
+    ASSERT_NE(Create(RequiredAppOptions(), "concurrent-" + std::to_string(i)),
               nullptr);
   }
   done = true;

@@ -11,11 +11,13 @@
 #include "firebase/app/app.h"
 #include "testing/config_dir.h"
 #include "testing/log_capture.h"
+#include "testing/test_apps.h"
 
 namespace firebase {
 namespace {
 
 using testing::LogCapture;
+using testing::RequiredAppOptions;
 
 constexpr char kSdkUserAgent[] =
     "fire-cpp/12.0.0 fire-cpp-arch/x86_64 "
@@ -33,14 +35,6 @@ class LibraryRegistryTest : public ::testing::Test {
   void TearDown() override { DestroyLibraryRegistry(); }
 };
 
-AppOptions RequiredOptions() {
-  AppOptions options;
-  options.set_api_key("key");
-  options.set_app_id("app");
-  options.set_project_id("project");
-  return options;
-}
-
 TEST_F(LibraryRegistryTest, UserAgentAfterTheBridgesAndAfterTheFirstApp) {
   testing::ConfigDir config;
   EXPECT_EQ(GetUserAgent(), "");
@@ -48,7 +42,7 @@ TEST_F(LibraryRegistryTest, UserAgentAfterTheBridgesAndAfterTheFirstApp) {
   RegisterLibrary("flutter-fire-core", "3.12.1", nullptr);
   EXPECT_EQ(GetUserAgent(), "flutter-fire-auth/5.5.1 flutter-fire-core/3.12.1");
 
-  std::unique_ptr<App> first(App::Create(RequiredOptions(), "ua-first"));
+  std::unique_ptr<App> first(App::Create(RequiredAppOptions(), "ua-first"));
   ASSERT_NE(first, nullptr);
   const std::string full = std::string(kSdkUserAgent) +
                            " flutter-fire-auth/5.5.1 flutter-fire-core/3.12.1";
@@ -56,7 +50,7 @@ TEST_F(LibraryRegistryTest, UserAgentAfterTheBridgesAndAfterTheFirstApp) {
 
   {
     LogCapture capture;
-    std::unique_ptr<App> second(App::Create(RequiredOptions(), "ua-second"));
+    std::unique_ptr<App> second(App::Create(RequiredAppOptions(), "ua-second"));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(GetUserAgent(), full);
     EXPECT_TRUE(capture.messages(kLogLevelWarning).empty());
@@ -64,7 +58,7 @@ TEST_F(LibraryRegistryTest, UserAgentAfterTheBridgesAndAfterTheFirstApp) {
   // The last app takes the record with it; the next app starts afresh.
   first.reset();
   EXPECT_EQ(GetUserAgent(), "");
-  first.reset(App::Create(RequiredOptions(), "ua-again"));
+  first.reset(App::Create(RequiredAppOptions(), "ua-again"));
   EXPECT_EQ(GetUserAgent(), kSdkUserAgent);
 }
 

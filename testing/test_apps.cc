@@ -1,0 +1,15 @@
+#include "testing/test_apps.h"
+
+namespace firebase {
+namespace testing {
+
+AppOptions RequiredAppOptions() {
+  AppOptions options;
+  options.set_api_key("key");
+  options.set_app_id("app");
+  options.set_project_id("project");
+  return options;
+}
+
+}  // namespace testing
+}  // namespace firebase
