@@ -78,6 +78,8 @@ class AppOptions {
   static void SetConfigFilePrefix(std::string prefix);
   static std::string ConfigFilePrefix();
 
+  // Longer files are not read: the limit bounds the memory a configuration
+  // file can take.
   static constexpr long kMaxConfigFileSize = 512000;
 
  private:

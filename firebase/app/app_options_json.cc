@@ -85,17 +85,14 @@ bool ReadClient(const fbs::GoogleServices& services, AppOptions* options) {
   if (info->mobilesdk_app_id() != nullptr) {
     options->set_app_id(info->mobilesdk_app_id()->str());
   }
-  const fbs::Services* client_services = client->services();
-  if (client_services != nullptr &&
-      client_services->analytics_service() != nullptr &&
-      client_services->analytics_service()->analytics_property() != nullptr &&
-      client_services->analytics_service()
-              ->analytics_property()
-              ->tracking_id() != nullptr) {
-    options->set_tracking_id(client_services->analytics_service()
-                                 ->analytics_property()
-                                 ->tracking_id()
-                                 ->str());
+  // Every step of the path to the tracking id is optional.
+  const fbs::Services* services_info = client->services();
+  const fbs::AnalyticsService* analytics =
+      services_info != nullptr ? services_info->analytics_service() : nullptr;
+  const fbs::AnalyticsProperty* property =
+      analytics != nullptr ? analytics->analytics_property() : nullptr;
+  if (property != nullptr && property->tracking_id() != nullptr) {
+    options->set_tracking_id(property->tracking_id()->str());
   }
   return true;
 }
