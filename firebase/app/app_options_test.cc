@@ -172,7 +172,7 @@ TEST(AppOptionsJsonTest, CallerRecordKeepsValuesReadBeforeAFailure) {
 }
 
 TEST(AppOptionsJsonTest, UnparsableTextIsRefusedWithTheParserError) {
-  const char* const texts[] = {
+  const std::string texts[] = {
       "",
       "not json",
       "{\"project_info\": ",
@@ -182,11 +182,13 @@ TEST(AppOptionsJsonTest, UnparsableTextIsRefusedWithTheParserError) {
       // Schema text is no configuration: it may not declare or include.
       "include \"/etc/passwd\"; {}",
       "table Other { x:int; } root_type Other; {\"x\": 1}",
+      // Nesting is bounded, in unknown values too.
+      "{\"unknown\": " + std::string(100000, '['),
   };
-  for (const char* text : texts) {
-    SCOPED_TRACE(text);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
     LogCapture capture;
-    EXPECT_FALSE(AppOptions::LoadFromJsonConfig(text).has_value());
+    EXPECT_FALSE(AppOptions::LoadFromJsonConfig(text.c_str()).has_value());
     std::vector<std::string> errors = capture.messages(kLogLevelError);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Failed to parse Firebase config: ", 0), 0u);
