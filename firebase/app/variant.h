@@ -64,29 +64,32 @@ class Variant {
 
   Variant() : type_(kInternalTypeNull) { value_.int64_value = 0; }
 
+  // The value constructors are implicit on purpose, so that values read
+  // naturally: Variant v = 5; std::vector<Variant>{1, "a", true}.
+  //
   // Any integer type but bool becomes an Int64 (uint64_t values above
   // INT64_MAX wrap, as a cast would).
   template <typename T,
             typename std::enable_if<std::is_integral<T>::value &&
                                         !std::is_same<T, bool>::value,
                                     int>::type = 0>
-  Variant(T value) : type_(kInternalTypeInt64) {  // NOLINT: implicit
+  Variant(T value) : type_(kInternalTypeInt64) {
     value_.int64_value = static_cast<int64_t>(value);
   }
-  Variant(double value) : type_(kInternalTypeDouble) {  // NOLINT
+  Variant(double value) : type_(kInternalTypeDouble) {
     value_.double_value = value;
   }
-  Variant(bool value) : type_(kInternalTypeBool) {  // NOLINT
+  Variant(bool value) : type_(kInternalTypeBool) {
     value_.int64_value = 0;
     value_.bool_value = value;
   }
   // Copies the text (small or mutable string); a null pointer gives Null.
-  Variant(const char* text);                       // NOLINT
-  Variant(const std::string& text);                // NOLINT
-  Variant(const std::vector<Variant>& vector);     // NOLINT
-  Variant(std::vector<Variant>&& vector);          // NOLINT
-  Variant(const std::map<Variant, Variant>& map);  // NOLINT
-  Variant(std::map<Variant, Variant>&& map);       // NOLINT
+  Variant(const char* text);
+  Variant(const std::string& text);
+  Variant(const std::vector<Variant>& vector);
+  Variant(std::vector<Variant>&& vector);
+  Variant(const std::map<Variant, Variant>& map);
+  Variant(std::map<Variant, Variant>&& map);
 
   Variant(const Variant& other);
   Variant(Variant&& other) noexcept;

@@ -61,7 +61,7 @@ TEST(VariantTest, CopiesAreDeepForOwnedValuesOnly) {
   EXPECT_EQ(Variant(blob).blob_data(), kBytes);
 
   Variant moved(std::move(copy));
-  EXPECT_TRUE(copy.is_null());  // NOLINT: a moved-from variant is Null.
+  EXPECT_TRUE(copy.is_null());  // A moved-from variant is Null.
   EXPECT_TRUE(moved.is_map());
 }
 
