@@ -55,9 +55,10 @@ flutter::BinaryMessenger* MessengerHarness::binary_messenger() {
 std::shared_ptr<PendingReply> MessengerHarness::SendAsync(
     const std::string& channel, const std::vector<uint8_t>& message) {
   auto pending = std::make_shared<PendingReply>();
-  messenger_->DeliverMessage(
-      channel, message.data(), message.size(),
-      [pending](const uint8_t* data, size_t size) { pending->Set(data, size); });
+  messenger_->DeliverMessage(channel, message.data(), message.size(),
+                             [pending](const uint8_t* data, size_t size) {
+                               pending->Set(data, size);
+                             });
   return pending;
 }
 
@@ -76,9 +77,8 @@ std::vector<std::vector<uint8_t>> MessengerHarness::WaitForSent(
     const std::string& channel, size_t count,
     std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
-  sent_changed_.wait_for(lock, timeout, [&] {
-    return SentOnLocked(channel).size() >= count;
-  });
+  sent_changed_.wait_for(lock, timeout,
+                         [&] { return SentOnLocked(channel).size() >= count; });
   return SentOnLocked(channel);
 }
 
@@ -99,15 +99,15 @@ void MessengerHarness::ShutDown() {
 std::vector<uint8_t> EncodeMessage(
     const flutter::EncodableValue& value,
     const flutter::StandardCodecSerializer* serializer) {
-  return *flutter::StandardMessageCodec::GetInstance(serializer).EncodeMessage(
-      value);
+  return *flutter::StandardMessageCodec::GetInstance(serializer)
+              .EncodeMessage(value);
 }
 
 std::unique_ptr<flutter::EncodableValue> DecodeMessage(
     const std::vector<uint8_t>& bytes,
     const flutter::StandardCodecSerializer* serializer) {
-  return flutter::StandardMessageCodec::GetInstance(serializer).DecodeMessage(
-      bytes);
+  return flutter::StandardMessageCodec::GetInstance(serializer)
+      .DecodeMessage(bytes);
 }
 
 std::vector<uint8_t> EncodeMethodCall(

@@ -33,7 +33,8 @@ struct ChannelReply {
 class PendingReply {
  public:
   // The answer, or one with `received` false when none came in time.
-  ChannelReply Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  ChannelReply Wait(
+      std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool received() const;
 
  private:
@@ -78,9 +79,9 @@ class MessengerHarness {
   std::shared_ptr<PendingReply> SendAsync(const std::string& channel,
                                           const std::vector<uint8_t>& message);
   // Delivers and waits for the answer.
-  ChannelReply Send(const std::string& channel,
-                    const std::vector<uint8_t>& message,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  ChannelReply Send(
+      const std::string& channel, const std::vector<uint8_t>& message,
+      std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // What the host has sent so far, in order.
   std::vector<Sent> sent() const;

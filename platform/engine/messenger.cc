@@ -28,7 +28,9 @@ Messenger* Messenger::Create() { return new Messenger(); }
 
 Messenger::~Messenger() { Shutdown(); }
 
-void Messenger::AddRef() { references_.fetch_add(1, std::memory_order_relaxed); }
+void Messenger::AddRef() {
+  references_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Messenger::Release() {
   if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;

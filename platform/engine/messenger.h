@@ -46,9 +46,9 @@ class Messenger {
   // Takes a message the host sends. `reply` is empty when the host wants no
   // answer; otherwise calling it (once, from any thread) answers, and
   // dropping it uncalled answers with no data.
-  using OutboundSink = std::function<void(
-      const std::string& channel, const uint8_t* data, size_t size,
-      Reply reply)>;
+  using OutboundSink =
+      std::function<void(const std::string& channel, const uint8_t* data,
+                         size_t size, Reply reply)>;
 
   static Messenger* Create();
   static Messenger* FromRef(FlutterDesktopMessengerRef ref) {
@@ -130,7 +130,7 @@ class Messenger {
   // Ids, not addresses, identify pending messages, so a stale handle can
   // never answer a newer message.
   uint64_t next_id_ = 1;
-  std::map<uint64_t, Reply> awaiting_host_;    // interface → host messages
+  std::map<uint64_t, Reply> awaiting_host_;  // interface → host messages
   std::map<uint64_t, HostReply> awaiting_interface_;  // host → interface
   OutboundSink sink_;
 };

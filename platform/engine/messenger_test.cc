@@ -38,8 +38,8 @@ struct Answers {
 struct HandleKeeper {
   std::vector<const FlutterDesktopMessageResponseHandle*> handles;
 
-  static void Receive(FlutterDesktopMessengerRef, const FlutterDesktopMessage* message,
-                      void* user_data) {
+  static void Receive(FlutterDesktopMessengerRef,
+                      const FlutterDesktopMessage* message, void* user_data) {
     static_cast<HandleKeeper*>(user_data)->handles.push_back(
         message->response_handle);
   }
@@ -67,7 +67,8 @@ TEST_F(MessengerTest, UnboundChannelIsAnsweredEmpty) {
   EXPECT_TRUE(answers.by_message[0].empty());
 
   messenger_->Shutdown();
-  EXPECT_FALSE(messenger_->DeliverMessage("nobody", nullptr, 0, answers.For(1)));
+  EXPECT_FALSE(
+      messenger_->DeliverMessage("nobody", nullptr, 0, answers.For(1)));
   EXPECT_EQ(answers.count[1], 0);
   EXPECT_FALSE(FlutterDesktopMessengerIsAvailable(messenger_->ref()));
 }
@@ -76,8 +77,8 @@ TEST_F(MessengerTest, UnboundChannelIsAnsweredEmpty) {
 // gets exactly the first answer, and each second one is reported.
 TEST_F(MessengerTest, AnswersFromAnyThreadArriveOnce) {
   HandleKeeper keeper;
-  FlutterDesktopMessengerSetCallback(messenger_->ref(), "c", &HandleKeeper::Receive,
-                                     &keeper, nullptr);
+  FlutterDesktopMessengerSetCallback(messenger_->ref(), "c",
+                                     &HandleKeeper::Receive, &keeper, nullptr);
   constexpr size_t kMessages = 200;
   Answers answers;
   for (size_t i = 0; i < kMessages; ++i) {
@@ -103,10 +104,10 @@ TEST_F(MessengerTest, AnswersFromAnyThreadArriveOnce) {
     EXPECT_EQ(answers.by_message[i], Bytes{static_cast<uint8_t>(i)});
   }
   size_t lines = 0;
-  for (size_t at = 0; (at = printed.find(
-                           "Error: Response can be set only once. Ignoring "
-                           "duplicate response.\n",
-                           at)) != std::string::npos;
+  for (size_t at = 0;
+       (at = printed.find("Error: Response can be set only once. Ignoring "
+                          "duplicate response.\n",
+                          at)) != std::string::npos;
        ++at) {
     ++lines;
   }
@@ -117,8 +118,8 @@ TEST_F(MessengerTest, AnswersFromAnyThreadArriveOnce) {
 // Shutdown returns or dropped without a word.
 TEST_F(MessengerTest, AnswersAfterShutdownAreDroppedSilently) {
   HandleKeeper keeper;
-  FlutterDesktopMessengerSetCallback(messenger_->ref(), "c", &HandleKeeper::Receive,
-                                     &keeper, nullptr);
+  FlutterDesktopMessengerSetCallback(messenger_->ref(), "c",
+                                     &HandleKeeper::Receive, &keeper, nullptr);
   constexpr size_t kMessages = 500;
   Answers answers;
   for (size_t i = 0; i < kMessages; ++i) {
@@ -191,9 +192,9 @@ TEST_F(MessengerTest, BindingsAreReleasedOutsideTheLock) {
   messenger_->Shutdown();
   bind("d", "late");  // never used: released at once
   EXPECT_THAT(events,
-              ::testing::ElementsAre("first released", "self ran", "self released",
-                                     "second released", "third released",
-                                     "late released"));
+              ::testing::ElementsAre("first released", "self ran",
+                                     "self released", "second released",
+                                     "third released", "late released"));
 }
 
 // The host's sends reach the interface side; their answers come back once,
@@ -209,20 +210,21 @@ TEST_F(MessengerTest, HostSendsAreAnsweredExactlyOnce) {
     }
   } host;
   uint8_t byte = 7;
-  EXPECT_FALSE(FlutterDesktopMessengerSendWithReply(messenger_->ref(), "c", &byte, 1,
-                                                    &HostAnswers::Reply, &host));
+  EXPECT_FALSE(FlutterDesktopMessengerSendWithReply(
+      messenger_->ref(), "c", &byte, 1, &HostAnswers::Reply, &host));
 
   std::vector<Messenger::Reply> kept;
   std::vector<Bytes> seen;
-  messenger_->SetOutboundSink([&](const std::string& channel, const uint8_t* data,
-                                  size_t size, Messenger::Reply reply) {
+  messenger_->SetOutboundSink([&](const std::string& channel,
+                                  const uint8_t* data, size_t size,
+                                  Messenger::Reply reply) {
     seen.emplace_back(data, data + size);
     if (channel == "keep") kept.push_back(std::move(reply));
   });
   EXPECT_TRUE(FlutterDesktopMessengerSend(messenger_->ref(), "c", &byte, 1));
   // Dropped by the sink: answered empty.
-  EXPECT_TRUE(FlutterDesktopMessengerSendWithReply(messenger_->ref(), "drop", &byte,
-                                                   1, &HostAnswers::Reply, &host));
+  EXPECT_TRUE(FlutterDesktopMessengerSendWithReply(
+      messenger_->ref(), "drop", &byte, 1, &HostAnswers::Reply, &host));
   ASSERT_EQ(host.received.size(), 1u);
   EXPECT_TRUE(host.received[0].empty());
   // Kept and answered from another thread.

@@ -42,12 +42,14 @@ class BasicMessageChannel {
       : messenger_(messenger), name_(name), codec_(codec) {}
 
   void Send(const T& message) const {
-    std::unique_ptr<std::vector<uint8_t>> bytes = codec_->EncodeMessage(message);
+    std::unique_ptr<std::vector<uint8_t>> bytes =
+        codec_->EncodeMessage(message);
     messenger_->Send(name_, bytes->data(), bytes->size());
   }
 
   void Send(const T& message, BinaryReply reply) const {
-    std::unique_ptr<std::vector<uint8_t>> bytes = codec_->EncodeMessage(message);
+    std::unique_ptr<std::vector<uint8_t>> bytes =
+        codec_->EncodeMessage(message);
     messenger_->Send(name_, bytes->data(), bytes->size(), std::move(reply));
   }
 
@@ -62,7 +64,8 @@ class BasicMessageChannel {
     messenger_->SetMessageHandler(
         name_, [handler, codec, name](const uint8_t* message,
                                       size_t message_size, BinaryReply reply) {
-          std::unique_ptr<T> value = codec->DecodeMessage(message, message_size);
+          std::unique_ptr<T> value =
+              codec->DecodeMessage(message, message_size);
           if (!value) {
             std::cerr << "Unable to decode message on channel " << name
                       << std::endl;

@@ -31,8 +31,7 @@ class BinaryMessenger {
   // Sends `message` to the interface code on `channel`; `reply`, when
   // given, receives the answer.
   virtual void Send(const std::string& channel, const uint8_t* message,
-                    size_t message_size,
-                    BinaryReply reply = nullptr) const = 0;
+                    size_t message_size, BinaryReply reply = nullptr) const = 0;
 
   // Binds `handler` to `channel`, replacing the earlier one (which is
   // destroyed once it no longer runs); a null handler removes the binding.

@@ -25,16 +25,15 @@ bool Less(const T& a, const T& b) {
     return DoubleLess(a, b);
   } else if constexpr (std::is_same_v<T, std::vector<double>> ||
                        std::is_same_v<T, std::vector<float>>) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(),
-                                        b.end(), DoubleLess);
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        DoubleLess);
   } else if constexpr (std::is_same_v<T, EncodableMap>) {
-    return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](const auto& x, const auto& y) {
-          if (x.first < y.first) return true;
-          if (y.first < x.first) return false;
-          return x.second < y.second;
-        });
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](const auto& x, const auto& y) {
+                                          if (x.first < y.first) return true;
+                                          if (y.first < x.first) return false;
+                                          return x.second < y.second;
+                                        });
   } else if constexpr (std::is_same_v<T, EncodableList>) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
   } else {

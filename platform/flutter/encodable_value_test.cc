@@ -40,8 +40,8 @@ TEST(EncodableValueTest, MapOrdersKeysByTypeThenValue) {
   EXPECT_TRUE(std::isnan(std::get<double>(keys[5])));
   EXPECT_EQ(keys[6], EncodableValue("a"));
   EXPECT_EQ(keys[7], EncodableValue("b"));
-  EXPECT_EQ(keys[8], EncodableValue(EncodableList{EncodableValue(1),
-                                                  EncodableValue(9)}));
+  EXPECT_EQ(keys[8], EncodableValue(
+                         EncodableList{EncodableValue(1), EncodableValue(9)}));
 }
 
 TEST(EncodableValueTest, ConversionsAndAccessors) {
@@ -66,8 +66,8 @@ TEST(EncodableValueTest, CustomValueHoldsAnyType) {
   ASSERT_NE(custom, nullptr);
   EXPECT_EQ(custom->type(), typeid(Record));
   EXPECT_EQ(std::any_cast<Record>(*custom).field, 42);
-  EXPECT_EQ(std::any_cast<Record>(&static_cast<const std::any&>(*custom))->field,
-            42);
+  EXPECT_EQ(
+      std::any_cast<Record>(&static_cast<const std::any&>(*custom))->field, 42);
   // Custom values compare by identity.
   EncodableValue copy = value;
   EXPECT_EQ(value, value);
@@ -81,8 +81,9 @@ TEST(EncodableValueTest, PrintsReadably) {
       EncodableValue(int64_t{4}), EncodableValue(0.5), EncodableValue("q\"\n"),
       EncodableValue(std::vector<uint8_t>{1, 2}),
       EncodableValue(EncodableMap{{EncodableValue("k"), EncodableValue()}})});
-  EXPECT_EQ(out.str(),
-            "[null, true, 3, 4L, 0.5, \"q\\\"\\x0a\", u8[1, 2], {\"k\": null}]");
+  EXPECT_EQ(
+      out.str(),
+      "[null, true, 3, 4L, 0.5, \"q\\\"\\x0a\", u8[1, 2], {\"k\": null}]");
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ class EventChannel {
     const MethodCodec<T>* codec = codec_;
     std::string name = name_;
     messenger_->SetMessageHandler(
-        name_, [state, messenger, codec, name](const uint8_t* message,
-                                               size_t message_size,
-                                               BinaryReply reply) {
+        name_,
+        [state, messenger, codec, name](
+            const uint8_t* message, size_t message_size, BinaryReply reply) {
           std::unique_ptr<MethodCall<T>> call =
               codec->DecodeMethodCall(message, message_size);
           std::unique_ptr<std::vector<uint8_t>> answer;
@@ -100,9 +100,7 @@ class EventChannel {
       Send(codec_->EncodeErrorEnvelope(error_code, error_message,
                                        error_details));
     }
-    void EndOfStreamInternal() override {
-      messenger_->Send(name_, nullptr, 0);
-    }
+    void EndOfStreamInternal() override { messenger_->Send(name_, nullptr, 0); }
 
    private:
     void Send(std::unique_ptr<std::vector<uint8_t>> bytes) {
@@ -131,8 +129,7 @@ class EventChannel {
         call.arguments(), std::make_unique<Sink>(messenger, codec, name));
     state.listening = !error;
     if (error) {
-      return codec->EncodeErrorEnvelope(error->error_code,
-                                        error->error_message,
+      return codec->EncodeErrorEnvelope(error->error_code, error->error_message,
                                         error->error_details.get());
     }
     return codec->EncodeSuccessEnvelope();
@@ -147,8 +144,7 @@ class EventChannel {
     std::unique_ptr<StreamHandlerError<T>> error =
         state.handler->OnCancel(call.arguments());
     if (error) {
-      return codec->EncodeErrorEnvelope(error->error_code,
-                                        error->error_message,
+      return codec->EncodeErrorEnvelope(error->error_code, error->error_message,
                                         error->error_details.get());
     }
     return codec->EncodeSuccessEnvelope();

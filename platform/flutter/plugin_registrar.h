@@ -68,9 +68,9 @@ class PluginRegistrarManager {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = registrars_.find(registrar_ref);
     if (it == registrars_.end()) {
-      it = registrars_
-               .emplace(registrar_ref, std::make_unique<T>(registrar_ref))
-               .first;
+      it =
+          registrars_.emplace(registrar_ref, std::make_unique<T>(registrar_ref))
+              .first;
       FlutterDesktopPluginRegistrarSetDestructionHandler(
           registrar_ref, &PluginRegistrarManager::OnRegistrarDestroyed);
     }

@@ -33,13 +33,15 @@ std::unique_ptr<EncodableValue> Decode(
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const Bytes& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
 Bytes Repeat(const Bytes& part, size_t times) {
   Bytes all;
-  for (size_t i = 0; i < times; ++i) all.insert(all.end(), part.begin(), part.end());
+  for (size_t i = 0; i < times; ++i)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
@@ -63,32 +65,39 @@ TEST(StandardCodecTest, GoldenBytes) {
       {"int64",
        EncodableValue(int64_t{0x0102030405060708}),
        {4, 8, 7, 6, 5, 4, 3, 2, 1}},
-      {"small int64 stays int64", EncodableValue(int64_t{1}),
+      {"small int64 stays int64",
+       EncodableValue(int64_t{1}),
        {4, 1, 0, 0, 0, 0, 0, 0, 0}},
       {"double aligned to 8", EncodableValue(1.0),
        Concat({{6, 0, 0, 0, 0, 0, 0, 0}, kOne})},
       {"string", EncodableValue("hé"), {7, 3, 'h', 0xc3, 0xa9}},
       {"empty string", EncodableValue(""), {7, 0}},
-      {"uint8 array", EncodableValue(std::vector<uint8_t>{1, 2, 255}),
+      {"uint8 array",
+       EncodableValue(std::vector<uint8_t>{1, 2, 255}),
        {8, 3, 1, 2, 255}},
       {"int32 array aligned to 4",
        EncodableValue(std::vector<int32_t>{1, -1}),
        {9, 2, 0, 0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}},
-      {"int64 array aligned to 8", EncodableValue(std::vector<int64_t>{-1}),
+      {"int64 array aligned to 8",
+       EncodableValue(std::vector<int64_t>{-1}),
        {10, 1, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
         0xff}},
       {"float64 array aligned to 8",
        EncodableValue(std::vector<double>{1.0, 2.5}),
        Concat({{11, 2, 0, 0, 0, 0, 0, 0}, kOne, kTwoAndHalf})},
-      {"float32 array aligned to 4", EncodableValue(std::vector<float>{1.0f}),
+      {"float32 array aligned to 4",
+       EncodableValue(std::vector<float>{1.0f}),
        {14, 1, 0, 0, 0, 0, 0x80, 0x3f}},
-      {"empty typed array still aligns", EncodableValue(std::vector<double>{}),
+      {"empty typed array still aligns",
+       EncodableValue(std::vector<double>{}),
        {11, 0, 0, 0, 0, 0, 0, 0}},
-      {"list", EncodableValue(EncodableList{EncodableValue(1), EncodableValue("a")}),
+      {"list",
+       EncodableValue(EncodableList{EncodableValue(1), EncodableValue("a")}),
        {12, 2, 3, 1, 0, 0, 0, 7, 1, 'a'}},
       {"empty list", EncodableValue(EncodableList{}), {12, 0}},
       {"map",
-       EncodableValue(EncodableMap{{EncodableValue("a"), EncodableValue(true)}}),
+       EncodableValue(
+           EncodableMap{{EncodableValue("a"), EncodableValue(true)}}),
        {13, 1, 7, 1, 'a', 1}},
       {"nested list and map",
        EncodableValue(EncodableList{EncodableValue(EncodableMap{
@@ -99,7 +108,8 @@ TEST(StandardCodecTest, GoldenBytes) {
        EncodableValue(EncodableList{EncodableValue(true), EncodableValue(1.0)}),
        Concat({{12, 2, 1, 6, 0, 0, 0, 0}, kOne})},
       {"double already aligned",
-       EncodableValue(EncodableList{EncodableValue("abc"), EncodableValue(2.5)}),
+       EncodableValue(
+           EncodableList{EncodableValue("abc"), EncodableValue(2.5)}),
        Concat({{12, 2, 7, 3, 'a', 'b', 'c', 6}, kTwoAndHalf})},
       {"float64 array after odd offset",
        EncodableValue(EncodableList{EncodableValue(7),
@@ -164,17 +174,28 @@ class ValueGenerator {
     // Containers half of the time while depth is left, so values nest.
     int kind = depth > 0 && Pick(2) == 0 ? 11 + Pick(2) : Pick(11);
     switch (kind) {
-      case 0: return EncodableValue();
-      case 1: return EncodableValue(Pick(2) == 0);
-      case 2: return EncodableValue(static_cast<int32_t>(random_()));
-      case 3: return EncodableValue(static_cast<int64_t>(Wide()));
-      case 4: return EncodableValue(Double());
-      case 5: return EncodableValue(Text());
-      case 6: return EncodableValue(Array<uint8_t>());
-      case 7: return EncodableValue(Array<int32_t>());
-      case 8: return EncodableValue(Array<int64_t>());
-      case 9: return EncodableValue(DoubleArray<double>());
-      case 10: return EncodableValue(DoubleArray<float>());
+      case 0:
+        return EncodableValue();
+      case 1:
+        return EncodableValue(Pick(2) == 0);
+      case 2:
+        return EncodableValue(static_cast<int32_t>(random_()));
+      case 3:
+        return EncodableValue(static_cast<int64_t>(Wide()));
+      case 4:
+        return EncodableValue(Double());
+      case 5:
+        return EncodableValue(Text());
+      case 6:
+        return EncodableValue(Array<uint8_t>());
+      case 7:
+        return EncodableValue(Array<int32_t>());
+      case 8:
+        return EncodableValue(Array<int64_t>());
+      case 9:
+        return EncodableValue(DoubleArray<double>());
+      case 10:
+        return EncodableValue(DoubleArray<float>());
       case 11: {
         EncodableList list;
         for (int i = Pick(6); i > 0; --i) list.push_back(Make(depth - 1));
@@ -182,7 +203,8 @@ class ValueGenerator {
       }
       default: {
         EncodableMap map;
-        for (int i = Pick(6); i > 0; --i) map[Make(depth - 1)] = Make(depth - 1);
+        for (int i = Pick(6); i > 0; --i)
+          map[Make(depth - 1)] = Make(depth - 1);
         return EncodableValue(std::move(map));
       }
     }
@@ -192,10 +214,12 @@ class ValueGenerator {
   int Pick(int n) { return static_cast<int>(random_() % n); }
   uint64_t Wide() { return uint64_t{random_()} << 32 | random_(); }
   double Double() {
-    const double specials[] = {0.0, -0.0, std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::denorm_min(), 1e308};
+    const double specials[] = {
+        0.0, -0.0, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::denorm_min(), 1e308};
     if (Pick(4) == 0) return specials[Pick(5)];
-    return std::ldexp(static_cast<double>(random_()) - 2147483648.0, Pick(100) - 50);
+    return std::ldexp(static_cast<double>(random_()) - 2147483648.0,
+                      Pick(100) - 50);
   }
   std::string Text() {
     std::string text(Pick(300), '\0');
@@ -323,11 +347,13 @@ TEST(StandardCodecTest, RecordsGolden) {
   Response second{"b", {"", std::string("p")}};
   EncodableValue reply(EncodableList{EncodableValue(EncodableList{
       CustomEncodableValue(first), CustomEncodableValue(second)})});
+  // clang-format off
   const Bytes expected = {
       12, 1,                                       // the reply list
       12, 2,                                       // the list of records
       129, 12, 4, 7, 1, 'a', 12, 2, 7, 1, 'k', 0, 0, 13, 0,  // first
       129, 12, 4, 7, 1, 'b', 12, 2, 7, 0, 7, 1, 'p', 0, 13, 0};  // second
+  // clang-format on
   EXPECT_EQ(Encode(reply, serializer), expected);
 
   std::unique_ptr<EncodableValue> decoded = Decode(expected, serializer);
@@ -335,8 +361,8 @@ TEST(StandardCodecTest, RecordsGolden) {
   const auto& records =
       std::get<EncodableList>(std::get<EncodableList>(*decoded)[0]);
   ASSERT_EQ(records.size(), 2u);
-  Response read = std::any_cast<Response>(
-      std::get<CustomEncodableValue>(records[1]));
+  Response read =
+      std::any_cast<Response>(std::get<CustomEncodableValue>(records[1]));
   EXPECT_EQ(read.name, "b");
   EXPECT_EQ(read.options.project, "p");
 
@@ -349,7 +375,8 @@ TEST(StandardCodecTest, RecordsGolden) {
 
 // --- Hostile messages.
 
-std::string DecodeStderr(const Bytes& bytes, std::unique_ptr<EncodableValue>* out,
+std::string DecodeStderr(const Bytes& bytes,
+                         std::unique_ptr<EncodableValue>* out,
                          const StandardCodecSerializer* serializer = nullptr) {
   ::testing::internal::CaptureStderr();
   *out = Decode(bytes, serializer);
@@ -385,8 +412,9 @@ TEST(StandardCodecTest, OversizedDeclarationsAreUnreadable) {
   }
   // Exactly enough bytes is fine.
   EXPECT_EQ(*Decode({13, 2, 0, 0, 1, 2}),
-            EncodableValue(EncodableMap{{EncodableValue(), EncodableValue()},
-                                        {EncodableValue(true), EncodableValue(false)}}));
+            EncodableValue(
+                EncodableMap{{EncodableValue(), EncodableValue()},
+                             {EncodableValue(true), EncodableValue(false)}}));
 }
 
 // A short read of a fixed-size value is reported and reads as zero; the
@@ -403,7 +431,8 @@ TEST(StandardCodecTest, ShortFixedSizeReadsReadZero) {
       {"size prefix", {7, 254, 1}, EncodableValue("")},
       {"element after a short one",
        {12, 2, 3, 1},
-       EncodableValue(EncodableList{EncodableValue(int32_t{0}), EncodableValue()})},
+       EncodableValue(
+           EncodableList{EncodableValue(int32_t{0}), EncodableValue()})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,7 +440,8 @@ TEST(StandardCodecTest, ShortFixedSizeReadsReadZero) {
     std::string printed = DecodeStderr(c.bytes, &decoded);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, c.expected);
-    EXPECT_THAT(printed, HasSubstr("Invalid read in StandardCodecByteStreamReader"));
+    EXPECT_THAT(printed,
+                HasSubstr("Invalid read in StandardCodecByteStreamReader"));
   }
 }
 
@@ -450,8 +480,8 @@ TEST(StandardCodecTest, UnknownTypeReadsNull) {
 
 TEST(StandardCodecTest, UnhandledCustomValueIsWrittenAsNull) {
   ::testing::internal::CaptureStderr();
-  Bytes bytes = Encode(EncodableValue(EncodableList{
-      CustomEncodableValue(Options{}), EncodableValue(true)}));
+  Bytes bytes = Encode(EncodableValue(
+      EncodableList{CustomEncodableValue(Options{}), EncodableValue(true)}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Unhandled custom type in StandardCodecSerializer::WriteValue. "
             "Custom types require codec extensions.\n");
@@ -473,8 +503,8 @@ TEST(StandardCodecTest, OneCodecPerSerializer) {
   const StandardMessageCodec& records =
       StandardMessageCodec::GetInstance(&RecordSerializer::GetInstance());
   EXPECT_NE(&plain, &records);
-  EXPECT_EQ(&records,
-            &StandardMessageCodec::GetInstance(&RecordSerializer::GetInstance()));
+  EXPECT_EQ(&records, &StandardMessageCodec::GetInstance(
+                          &RecordSerializer::GetInstance()));
 }
 
 }  // namespace

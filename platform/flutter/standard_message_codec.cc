@@ -11,7 +11,8 @@ const StandardMessageCodec& StandardMessageCodec::GetInstance(
     serializer = &StandardCodecSerializer::GetInstance();
   }
   return internal::CodecInstances<StandardMessageCodec>::Get(
-      serializer, [serializer] { return new StandardMessageCodec(serializer); });
+      serializer,
+      [serializer] { return new StandardMessageCodec(serializer); });
 }
 
 StandardMessageCodec::StandardMessageCodec(

@@ -13,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const StandardMethodCodec& Codec() { return StandardMethodCodec::GetInstance(); }
+const StandardMethodCodec& Codec() {
+  return StandardMethodCodec::GetInstance();
+}
 
 Bytes Text(uint8_t type, const std::string& text) {
   Bytes bytes(text.begin(), text.end());
@@ -23,13 +25,15 @@ Bytes Text(uint8_t type, const std::string& text) {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  for (const Bytes& part : parts)
+    all.insert(all.end(), part.begin(), part.end());
   return all;
 }
 
 TEST(StandardMethodCodecTest, GoldenBytes) {
   MethodCall<EncodableValue> listen("listen", nullptr);
-  EXPECT_EQ(*Codec().EncodeMethodCall(listen), Concat({Text(7, "listen"), {0}}));
+  EXPECT_EQ(*Codec().EncodeMethodCall(listen),
+            Concat({Text(7, "listen"), {0}}));
   MethodCall<EncodableValue> call(
       "m", std::make_unique<EncodableValue>(EncodableList{EncodableValue(1)}));
   EXPECT_EQ(*Codec().EncodeMethodCall(call),
@@ -41,9 +45,10 @@ TEST(StandardMethodCodecTest, GoldenBytes) {
   EXPECT_EQ(*Codec().EncodeSuccessEnvelope(&one),
             (Bytes{0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xf0, 0x3f}));
 
-  EXPECT_EQ(*Codec().EncodeErrorEnvelope("error", "No active stream to cancel"),
-            Concat({{1}, Text(7, "error"), Text(7, "No active stream to cancel"),
-                    {0}}));
+  EXPECT_EQ(
+      *Codec().EncodeErrorEnvelope("error", "No active stream to cancel"),
+      Concat(
+          {{1}, Text(7, "error"), Text(7, "No active stream to cancel"), {0}}));
   EncodableValue details(true);
   EXPECT_EQ(*Codec().EncodeErrorEnvelope("c", "", &details),
             (Bytes{1, 7, 1, 'c', 0, 1}));
@@ -63,10 +68,10 @@ TEST(StandardMethodCodecTest, DecodesMethodCalls) {
   EXPECT_TRUE(decoded->arguments()->IsNull());
 
   const Bytes not_calls[] = {
-      {},                                       // nothing
-      {3, 1, 0, 0, 0, 0},                       // name not a string
-      {7, 200, 'x'},                            // name longer than the message
-      Concat({Text(7, "m"), {12, 9, 0}}),       // arguments unreadable
+      {},                                  // nothing
+      {3, 1, 0, 0, 0, 0},                  // name not a string
+      {7, 200, 'x'},                       // name longer than the message
+      Concat({Text(7, "m"), {12, 9, 0}}),  // arguments unreadable
   };
   for (const Bytes& bytes : not_calls) {
     EXPECT_FALSE(Codec().DecodeMethodCall(bytes));
@@ -123,10 +128,10 @@ TEST(StandardMethodCodecTest, DecodesEnvelopes) {
   EXPECT_EQ(outcome->kind, "not implemented");
 
   const Bytes not_envelopes[] = {
-      {2, 0},                            // unknown envelope kind
-      {1, 3, 1, 0, 0, 0, 0, 0},          // error code not a string
-      {1, 7, 1, 'c', 1, 0},              // error message not a string
-      {0, 12, 255, 0, 0, 0, 1},          // value unreadable
+      {2, 0},                    // unknown envelope kind
+      {1, 3, 1, 0, 0, 0, 0, 0},  // error code not a string
+      {1, 7, 1, 'c', 1, 0},      // error message not a string
+      {0, 12, 255, 0, 0, 0, 1},  // value unreadable
   };
   for (const Bytes& bytes : not_envelopes) {
     EXPECT_FALSE(DecodeEnvelope(bytes));
