@@ -57,7 +57,20 @@ class MessengerTest : public ::testing::Test {
     FlutterDesktopMessengerSendResponse(messenger_->ref(), handle, &byte, 1);
   }
 
+  // Delivers `count` messages (message i holds the byte i) to a callback
+  // that keeps them unanswered in keeper_.
+  void DeliverUnanswered(size_t count, Answers* answers) {
+    FlutterDesktopMessengerSetCallback(
+        messenger_->ref(), "c", &HandleKeeper::Receive, &keeper_, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t byte = static_cast<uint8_t>(i);
+      messenger_->DeliverMessage("c", &byte, 1, answers->For(i));
+    }
+    ASSERT_EQ(keeper_.handles.size(), count);
+  }
+
   Messenger* messenger_;
+  HandleKeeper keeper_;
 };
 
 TEST_F(MessengerTest, UnboundChannelIsAnsweredEmpty) {
@@ -76,23 +89,16 @@ TEST_F(MessengerTest, UnboundChannelIsAnsweredEmpty) {
 // Every message is answered from other threads, twice over: each sender
 // gets exactly the first answer, and each second one is reported.
 TEST_F(MessengerTest, AnswersFromAnyThreadArriveOnce) {
-  HandleKeeper keeper;
-  FlutterDesktopMessengerSetCallback(messenger_->ref(), "c",
-                                     &HandleKeeper::Receive, &keeper, nullptr);
   constexpr size_t kMessages = 200;
   Answers answers;
-  for (size_t i = 0; i < kMessages; ++i) {
-    uint8_t byte = static_cast<uint8_t>(i);
-    messenger_->DeliverMessage("c", &byte, 1, answers.For(i));
-  }
-  ASSERT_EQ(keeper.handles.size(), kMessages);
+  DeliverUnanswered(kMessages, &answers);
 
   ::testing::internal::CaptureStderr();
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       for (size_t i = t % 2; i < kMessages; i += 2) {
-        Answer(keeper.handles[i], static_cast<uint8_t>(i));
+        Answer(keeper_.handles[i], static_cast<uint8_t>(i));
       }
     });
   }
@@ -117,19 +123,13 @@ TEST_F(MessengerTest, AnswersFromAnyThreadArriveOnce) {
 // Answers racing with the engine going away are either delivered before
 // Shutdown returns or dropped without a word.
 TEST_F(MessengerTest, AnswersAfterShutdownAreDroppedSilently) {
-  HandleKeeper keeper;
-  FlutterDesktopMessengerSetCallback(messenger_->ref(), "c",
-                                     &HandleKeeper::Receive, &keeper, nullptr);
-  constexpr size_t kMessages = 500;
   Answers answers;
-  for (size_t i = 0; i < kMessages; ++i) {
-    messenger_->DeliverMessage("c", nullptr, 0, answers.For(i));
-  }
+  DeliverUnanswered(500, &answers);
   ::testing::internal::CaptureStderr();
   std::atomic<bool> started{false};
   std::thread worker([&] {
     started = true;
-    for (const auto* handle : keeper.handles) Answer(handle, 1);
+    for (const auto* handle : keeper_.handles) Answer(handle, 1);
   });
   while (!started) std::this_thread::yield();
   messenger_->Shutdown();
