@@ -5,9 +5,8 @@
 
 namespace flutter {
 
-// The registrar the desktop plugins ask for. It adds nothing to
-// PluginRegistrar yet; the view and window-message access belong to the
-// engine and view host, which are not there yet.
+// The registrar the desktop plugins ask for. Access to the view and to
+// top-level window messages belongs here and comes with the view host.
 class PluginRegistrarWindows : public PluginRegistrar {
  public:
   explicit PluginRegistrarWindows(
