@@ -1,0 +1,92 @@
+#ifndef FIREBASE_REST_CURL_TRANSFER_H_
+#define FIREBASE_REST_CURL_TRANSFER_H_
+
+#include <curl/curl.h>
+
+#include <string>
+#include <vector>
+
+#include "firebase/rest/request.h"
+#include "firebase/rest/response.h"
+
+namespace firebase {
+namespace rest {
+
+class TransportCurl;
+
+namespace internal {
+
+// The header lines libcurl sends for `request`: "name:value" in name order
+// (no blank after the colon), and "Transfer-Encoding: chunked" for a
+// streamed POST body of unknown size.
+std::vector<std::string> HeaderLines(const Request& request);
+
+// One transfer on the curl thread: configures the transport's easy handle
+// for the request, feeds the response from libcurl's callbacks, and ends
+// by marking both sides and waking the caller.
+//
+// Thread-safety: used only on the curl thread.
+class CurlTransfer {
+ public:
+  enum class Outcome {
+    kCompleted,
+    kCancelled,  // Could not be set up, or cancelled at shutdown: 204.
+    kTimedOut,   // 408.
+    kFailed,     // libcurl ended it with an error: status 0.
+  };
+
+  CurlTransfer(CURLM* multi, CURL* easy, Request* request, Response* response,
+               TransportCurl* transport);
+  ~CurlTransfer();
+
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  // Configures the easy handle and adds it to the multi handle. False when
+  // the transfer could not be set up; the response's sdk_error_code then
+  // holds libcurl's code, and the caller must Finish it as cancelled.
+  bool Start();
+
+  // Ends the transfer as libcurl reported it.
+  void Finish(CURLcode result);
+  // Takes the easy handle out of the multi handle, marks the request and
+  // then the response (which may parse the body), and only then releases
+  // the caller, which may destroy all three at once.
+  void Finish(Outcome outcome, int code = 0);
+
+  Response* response() const { return response_; }
+
+ private:
+  // Sets an option with the type libcurl reads it as (long, curl_off_t, a
+  // pointer or a callback); a failure is logged under `step` and the
+  // first failing code is kept.
+  template <typename T>
+  void SetOption(const char* step, CURLoption option, T value) {
+    Check(step, curl_easy_setopt(easy_, option, value));
+  }
+  void Check(const char* step, CURLcode code);
+  void Configure();
+
+  static size_t HeaderCallback(char* data, size_t size, size_t count,
+                               void* userdata);
+  static size_t BodyCallback(char* data, size_t size, size_t count,
+                             void* userdata);
+  static size_t ReadCallback(char* buffer, size_t size, size_t count,
+                             void* userdata);
+
+  CURLM* multi_;
+  CURL* easy_;
+  char error_buffer_[CURL_ERROR_SIZE];
+  CURLcode err_code_ = CURLE_OK;
+  curl_slist* header_list_ = nullptr;
+  Request* request_;
+  Response* response_;
+  TransportCurl* transport_;
+  bool added_ = false;
+};
+
+}  // namespace internal
+}  // namespace rest
+}  // namespace firebase
+
+#endif  // FIREBASE_REST_CURL_TRANSFER_H_

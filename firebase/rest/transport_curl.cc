@@ -1,0 +1,107 @@
+#include "firebase/rest/transport_curl.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "firebase/app/log.h"
+#include "firebase/rest/curl_thread.h"
+#include "firebase/rest/curl_transfer.h"
+#include "firebase/util/no_destructor.h"
+
+namespace firebase {
+namespace rest {
+
+namespace {
+
+// The layer: its count and curl thread change only under LayerMutex(),
+// which also serialises easy-handle creation and cleanup (curl_easy_init
+// may set up libcurl's global state, which is not thread-safe).
+Mutex& LayerMutex() {
+  static NoDestructor<Mutex> mutex(Mutex::kModeRecursive);
+  return *mutex;
+}
+int g_init_count = 0;
+internal::CurlThread* g_curl_thread = nullptr;
+
+}  // namespace
+
+void InitTransportCurl() {
+  MutexLock lock(LayerMutex());
+  if (g_init_count == 0) {
+    CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
+    if (code != CURLE_OK) {
+      LogError("global_init_code == CURLE_OK");
+      LogAssert("curl global init failed with code %d", static_cast<int>(code));
+    }
+    auto thread = std::make_unique<internal::CurlThread>();
+    // Without a thread transfers fail at once rather than wait forever.
+    if (thread->ok()) g_curl_thread = thread.release();
+  }
+  ++g_init_count;
+}
+
+void CleanupTransportCurl() {
+  MutexLock lock(LayerMutex());
+  if (g_init_count == 0) {
+    LogError("CleanupTransportCurl called more often than InitTransportCurl");
+    return;
+  }
+  if (--g_init_count > 0) return;
+  delete g_curl_thread;
+  g_curl_thread = nullptr;
+  curl_global_cleanup();
+}
+
+TransportCurl::TransportCurl() : mutex_(Mutex::kModeNonRecursive) {
+  MutexLock lock(LayerMutex());
+  curl_ = curl_easy_init();
+}
+
+TransportCurl::~TransportCurl() {
+  MutexLock lock(LayerMutex());
+  curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
+
+void TransportCurl::PerformInternal(Request* request, Response* response) {
+  if (request == nullptr || response == nullptr) {
+    LogAssert("request != nullptr && response != nullptr");
+    return;
+  }
+  std::lock_guard<std::mutex> serial(perform_mutex_);
+  {
+    MutexLock lock(mutex_);
+    ++running_;
+  }
+  {
+    // Queued under the layer mutex, so that the thread cannot go away
+    // between the check and the queueing.
+    MutexLock lock(LayerMutex());
+    if (g_curl_thread != nullptr) {
+      g_curl_thread->Add(this, static_cast<CURL*>(curl_), request, response);
+    } else {
+      LogError("HTTP transport used while not initialized");
+      internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,
+                             response, this)
+          .Finish(internal::CurlTransfer::Outcome::kCancelled);
+    }
+  }
+  for (;;) {
+    {
+      MutexLock lock(mutex_);
+      if (running_ == 0) return;
+    }
+    done_.Wait();
+  }
+}
+
+void TransportCurl::TransferDone() {
+  {
+    MutexLock lock(mutex_);
+    if (running_ > 0) --running_;
+  }
+  done_.Post();
+}
+
+}  // namespace rest
+}  // namespace firebase

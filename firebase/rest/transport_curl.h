@@ -1,0 +1,69 @@
+#ifndef FIREBASE_REST_TRANSPORT_CURL_H_
+#define FIREBASE_REST_TRANSPORT_CURL_H_
+
+#include <cstdint>
+#include <mutex>
+
+#include "firebase/rest/transport.h"
+#include "firebase/scheduler/mutex.h"
+#include "firebase/scheduler/semaphore.h"
+
+namespace firebase {
+namespace rest {
+
+namespace internal {
+class CurlTransfer;
+}  // namespace internal
+
+// The libcurl layer is reference-counted: the first InitTransportCurl sets
+// up libcurl's global state and starts the curl thread, which performs
+// every transfer of the process on one multi handle; the last
+// CleanupTransportCurl cancels whatever is still queued or running (those
+// callers see status 204 and both sides failed) and stops it.
+//
+// Thread-safety: both functions may be called from any thread.
+void InitTransportCurl();
+void CleanupTransportCurl();
+
+// A transport over the curl thread. Perform queues the transfer and blocks
+// until the curl thread has finished it: completed, or failed with status
+// 204 (could not be set up, or cancelled at shutdown; sdk_error_code holds
+// libcurl's code for the former), 408 (timed out) or 0 (libcurl ended it
+// with an error, whose code is in sdk_error_code). Without an initialised
+// layer a transfer fails at once as cancelled.
+//
+// Thread-safety: Perform may be called from several threads; calls on one
+// transport run one after another, as they share its easy handle.
+class TransportCurl : public Transport {
+ public:
+  TransportCurl();
+  ~TransportCurl() override;
+
+  TransportCurl(const TransportCurl&) = delete;
+  TransportCurl& operator=(const TransportCurl&) = delete;
+
+ protected:
+  void PerformInternal(Request* request, Response* response) override;
+
+ private:
+  friend class internal::CurlTransfer;
+
+  // Called by the curl thread once a transfer of this transport has ended
+  // (both sides marked): releases the waiting caller.
+  void TransferDone();
+
+  void* curl_;  // CURL*, kept out of this header.
+  // Serialises Perform calls on this transport.
+  std::mutex perform_mutex_;
+  // Guards running_.
+  Mutex mutex_;
+  // Transfers queued and not yet finished.
+  int32_t running_ = 0;
+  // Posted once per decrement of running_.
+  Semaphore done_;
+};
+
+}  // namespace rest
+}  // namespace firebase
+
+#endif  // FIREBASE_REST_TRANSPORT_CURL_H_

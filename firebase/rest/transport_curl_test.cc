@@ -1,0 +1,397 @@
+#include "firebase/rest/transport_curl.h"
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "firebase/rest/curl_transfer.h"
+#include "firebase/rest/response_json.h"
+#include "firebase/rest/test_record.fbs.inc.h"
+#include "firebase/rest/test_record_generated.h"
+#include "testing/log_capture.h"
+#include "testing/test_http_server.h"
+
+namespace firebase {
+namespace rest {
+namespace {
+
+using firebase::testing::HttpReply;
+using firebase::testing::HttpRequestRecord;
+using firebase::testing::TestHttpServer;
+
+// A server handler that holds its reply until the test opens the gate.
+class Gate {
+ public:
+  Gate() : future_(promise_.get_future().share()) {}
+  void Open() { promise_.set_value(); }
+  void Wait() const { future_.wait(); }
+
+ private:
+  std::promise<void> promise_;
+  std::shared_future<void> future_;
+};
+
+class TransportCurlTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitTransportCurl(); }
+  // The layer goes first: closing its connections frees the server's
+  // workers.
+  void TearDown() override { CleanupTransportCurl(); }
+
+  void Perform(Request* request, Response* response) {
+    TransportCurl transport;
+    transport.Perform(request, response);
+  }
+
+  void ExpectFailed(const Request& request, const Response& response,
+                    int status) {
+    EXPECT_EQ(response.status(), status);
+    EXPECT_FALSE(request.completed());
+    EXPECT_FALSE(response.header_completed());
+    EXPECT_FALSE(response.body_completed());
+  }
+
+  // Waits (bounded) until the server has received `count` requests.
+  bool WaitForRequests(size_t count) {
+    for (int i = 0; i < 1000 && server_.request_count() < count; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return server_.request_count() >= count;
+  }
+
+  TestHttpServer server_;
+};
+
+TEST_F(TransportCurlTest, MethodsAndBodies) {
+  struct Case {
+    const char* method;
+    const char* body;
+    bool stream;
+    const char* sent_method;
+  };
+  const Case cases[] = {
+      {"POST", "{\"a\":1}", false, "POST"},
+      {"post", "lower case", false, "POST"},
+      {"POST", "", false, "POST"},
+      {"POST", "streamed body", true, "POST"},
+      {"GET", "", false, "GET"},
+      {"DELETE", "", false, "DELETE"},
+      {"delete", "", false, "DELETE"},
+      {"PUT", "put body", false, "PUT"},
+      {"patch", "patch body", false, "PATCH"},
+  };
+  HttpReply reply;
+  reply.status = 201;
+  reply.body = "reply body";
+  reply.headers = {{"X-Reply", "  padded  "}};
+  for (const char* method : {"GET", "POST", "DELETE", "PUT", "PATCH"}) {
+    server_.SetReply(method, "/m", reply);
+  }
+  for (const Case& c : cases) {
+    server_.ClearRequests();
+    Request request;
+    request.set_url(server_.Url("/m?q=1").c_str());
+    request.set_method(c.method);
+    request.set_stream_body(c.stream);
+    request.set_post_fields(c.body);
+    Response response;
+    Perform(&request, &response);
+
+    EXPECT_TRUE(request.completed()) << c.method;
+    EXPECT_EQ(response.status(), 201) << c.method;
+    EXPECT_TRUE(response.header_completed());
+    EXPECT_TRUE(response.body_completed());
+    EXPECT_EQ(response.body(), "reply body");
+    EXPECT_STREQ(response.GetHeader("X-Reply"), "padded");
+    EXPECT_EQ(response.sdk_error_code(), 0);
+    std::vector<HttpRequestRecord> received = server_.requests();
+    ASSERT_EQ(received.size(), 1u) << c.method;
+    EXPECT_EQ(received[0].method, c.sent_method);
+    EXPECT_EQ(received[0].path, "/m");
+    EXPECT_EQ(received[0].query, "q=1");
+    EXPECT_EQ(received[0].body, c.body) << c.method;
+    if (std::string(c.sent_method) == "POST") {
+      // A known size, never a chunked upload.
+      ASSERT_NE(received[0].header("Content-Length"), nullptr);
+      EXPECT_EQ(*received[0].header("Content-Length"),
+                std::to_string(std::string(c.body).size()));
+      EXPECT_EQ(received[0].header("Transfer-Encoding"), nullptr);
+    }
+  }
+}
+
+TEST_F(TransportCurlTest, HeaderLinesHaveNoBlankAfterTheColon) {
+  Request request;
+  request.add_header("X-B", "two words");
+  request.add_header("X-A", "one");
+  request.add_header("Content-Type", "application/json");
+  EXPECT_EQ(internal::HeaderLines(request),
+            (std::vector<std::string>{"Content-Type:application/json",
+                                      "X-A:one", "X-B:two words"}));
+  request.set_method("post");
+  request.set_stream_body(true);
+  EXPECT_EQ(internal::HeaderLines(request).size(), 3u);  // Size is known.
+
+  server_.SetReply("GET", "/h", HttpReply());
+  request.set_method("GET");
+  request.set_url(server_.Url("/h").c_str());
+  Response response;
+  Perform(&request, &response);
+  std::vector<HttpRequestRecord> received = server_.requests();
+  ASSERT_EQ(received.size(), 1u);
+  ASSERT_NE(received[0].header("x-b"), nullptr);
+  EXPECT_EQ(*received[0].header("x-b"), "two words");
+  EXPECT_EQ(*received[0].header("X-A"), "one");
+}
+
+TEST_F(TransportCurlTest, ContinueThenOkEndsWithTheFinalStatus) {
+  server_.SetReply("POST", "/c", HttpReply{.status = 200, .body = "done"});
+  Request request;
+  request.set_url(server_.Url("/c").c_str());
+  request.set_method("POST");
+  request.add_header("Expect", "100-continue");
+  request.set_post_fields("payload");
+  Response response;
+  Perform(&request, &response);
+  EXPECT_EQ(response.status(), 200);
+  EXPECT_EQ(response.body(), "done");
+  EXPECT_EQ(server_.requests().at(0).body, "payload");
+}
+
+TEST_F(TransportCurlTest, DateHeaderGivesTheServerTime) {
+  HttpReply reply;
+  reply.headers = {{"Date", "Wed, 21 Oct 2015 07:28:00 GMT"}};
+  server_.SetReply("GET", "/d", reply);
+  Request request;
+  request.set_url(server_.Url("/d").c_str());
+  Response response;
+  Perform(&request, &response);
+  EXPECT_EQ(response.status(), 200);
+  EXPECT_EQ(response.server_time(), 1445412480);
+}
+
+TEST_F(TransportCurlTest, TimeoutIs408WithBothSidesFailed) {
+  testing::LogCapture log;
+  server_.SetReply("GET", "/slow", HttpReply{.body = "late", .delay_ms = 5000});
+  Request request;
+  request.set_url(server_.Url("/slow").c_str());
+  request.set_timeout_ms(200);
+  Response response;
+  Perform(&request, &response);
+  ExpectFailed(request, response, 408);
+  EXPECT_EQ(response.sdk_error_code(), CURLE_OPERATION_TIMEDOUT);
+  EXPECT_TRUE(
+      log.ContainsFragment("HTTP transfer failed with error code (28)"));
+}
+
+TEST_F(TransportCurlTest, UnsettableUrlIs204WithTheLibraryCode) {
+  testing::LogCapture log;
+  Request request;
+  // Longer than libcurl takes for any string option.
+  request.set_url(("http://127.0.0.1/" + std::string(9000000, 'a')).c_str());
+  Response response;
+  Perform(&request, &response);
+  ExpectFailed(request, response, 204);
+  EXPECT_EQ(response.sdk_error_code(), CURLE_BAD_FUNCTION_ARGUMENT);
+  EXPECT_TRUE(
+      log.ContainsFragment("failed to set http url with error code (43)"));
+  EXPECT_TRUE(log.messages(kLogLevelAssert).empty());
+}
+
+TEST_F(TransportCurlTest, TransfersLibcurlEndsWithAnErrorFail) {
+  std::string big(Response::kMaxBodySize + 1, 'b');
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    int sdk_error_code;
+  };
+  const Case cases[] = {
+      {"after headers", HttpReply{.body = "0123456789", .drop_after_bytes = 0},
+       CURLE_PARTIAL_FILE},
+      {"partial body", HttpReply{.body = "0123456789", .drop_after_bytes = 4},
+       CURLE_PARTIAL_FILE},
+      {"partial chunks",
+       HttpReply{.body = std::string(100, 'c'),
+                 .chunked = true,
+                 .drop_after_bytes = 32},
+       CURLE_PARTIAL_FILE},
+      {"body over the cap", HttpReply{.body = big}, CURLE_WRITE_ERROR},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    server_.SetReply("GET", "/e", c.reply);
+    Request request;
+    request.set_url(server_.Url("/e").c_str());
+    Response response;
+    Perform(&request, &response);
+    ExpectFailed(request, response, 0);
+    EXPECT_EQ(response.sdk_error_code(), c.sdk_error_code) << c.name;
+  }
+
+  // Nobody listens on a port just released.
+  int closed_port;
+  {
+    TestHttpServer other(1);
+    closed_port = other.port();
+  }
+  Request request;
+  request.set_url(
+      ("http://127.0.0.1:" + std::to_string(closed_port) + "/").c_str());
+  Response response;
+  Perform(&request, &response);
+  ExpectFailed(request, response, 0);
+  EXPECT_EQ(response.sdk_error_code(), CURLE_COULDNT_CONNECT);
+}
+
+TEST_F(TransportCurlTest, ChunkedAndLargestBodiesArrive) {
+  std::string text(Response::kMaxBodySize, 'x');
+  text[12345] = 'y';
+  server_.SetReply(
+      "GET", "/chunked",
+      HttpReply{
+          .body = text.substr(0, 1000), .chunked = true, .chunk_size = 7});
+  server_.SetReply("GET", "/largest", HttpReply{.body = text});
+  for (const char* path : {"/chunked", "/largest"}) {
+    Request request;
+    request.set_url(server_.Url(path).c_str());
+    Response response;
+    Perform(&request, &response);
+    EXPECT_EQ(response.status(), 200) << path;
+    EXPECT_EQ(response.body(),
+              std::string(path) == "/chunked" ? text.substr(0, 1000) : text);
+  }
+}
+
+TEST_F(TransportCurlTest, JsonResponseIsParsedBeforeTheCallerWakes) {
+  using TestResponse =
+      ResponseJson<test_schema::TestRecord, test_schema::TestRecordT>;
+  server_.SetReply("POST", "/json",
+                   HttpReply{.body = "{\"name\": \"n\", \"count\": \"42\"}"});
+  server_.SetReply(
+      "POST", "/cut",
+      HttpReply{.body = "{\"name\": \"n\"}", .drop_after_bytes = 5});
+  Request request;
+  request.set_method("POST");
+  request.set_url(server_.Url("/json").c_str());
+  TestResponse response(kTestRecordSchema);
+  Perform(&request, &response);
+  EXPECT_EQ(response.application_data()->name, "n");
+  EXPECT_EQ(response.application_data()->count, 42);
+
+  // Cut off after "HTTP/1.1 200": no success, no record.
+  testing::LogCapture log;
+  request.set_url(server_.Url("/cut").c_str());
+  TestResponse cut(kTestRecordSchema);
+  Perform(&request, &cut);
+  ExpectFailed(request, cut, 0);
+  EXPECT_EQ(cut.application_data()->name, "");
+}
+
+// Each caller blocks until its own transfer ends, whatever the others do:
+// the server holds every reply until the test opens that reply's gate, and
+// opens them in reverse order.
+void RunCallers(TestHttpServer* server, int callers) {
+  std::vector<std::unique_ptr<Gate>> gates;
+  for (int i = 0; i < callers; ++i) {
+    gates.push_back(std::make_unique<Gate>());
+    Gate* gate = gates.back().get();
+    std::string path = "/caller" + std::to_string(i);
+    server->SetHandler("GET", path, [gate, path](const HttpRequestRecord&) {
+      gate->Wait();
+      return HttpReply{.body = path};
+    });
+  }
+  std::vector<std::future<std::string>> results;
+  for (int i = 0; i < callers; ++i) {
+    std::string url = server->Url("/caller" + std::to_string(i));
+    results.push_back(std::async(std::launch::async, [url] {
+      TransportCurl transport;
+      Request request;
+      request.set_url(url.c_str());
+      Response response;
+      transport.Perform(&request, &response);
+      if (!response.body_completed()) return std::string("incomplete");
+      return std::string(response.body());
+    }));
+  }
+  for (int i = callers - 1; i >= 0; --i) {
+    for (int k = 0; k < i; ++k) {
+      EXPECT_EQ(results[k].wait_for(std::chrono::milliseconds(0)),
+                std::future_status::timeout)
+          << "caller " << k << " returned while its reply was held";
+    }
+    gates[i]->Open();
+    EXPECT_EQ(results[i].get(), "/caller" + std::to_string(i));
+  }
+}
+
+TEST_F(TransportCurlTest, TwoCallersEachWakeForTheirOwnTransfer) {
+  RunCallers(&server_, 2);
+}
+
+TEST_F(TransportCurlTest, EightCallersEachWakeForTheirOwnTransfer) {
+  RunCallers(&server_, 8);
+}
+
+TEST_F(TransportCurlTest, InitTwiceReleaseOnceKeepsTheThread) {
+  server_.SetReply("GET", "/", HttpReply{.body = "up"});
+  InitTransportCurl();
+  CleanupTransportCurl();
+  Request request;
+  request.set_url(server_.Url("/").c_str());
+  Response response;
+  Perform(&request, &response);
+  EXPECT_EQ(response.body(), "up");
+
+  // The last release stops it: transfers then fail at once as cancelled.
+  testing::LogCapture log;
+  CleanupTransportCurl();
+  Response after;
+  Perform(&request, &after);
+  ExpectFailed(request, after, 204);
+  EXPECT_TRUE(log.Contains(kLogLevelError,
+                           "HTTP transport used while not initialized"));
+  EXPECT_EQ(server_.request_count(), 1u);
+  InitTransportCurl();  // For TearDown.
+}
+
+TEST_F(TransportCurlTest, ShutdownCancelsRunningAndQueuedTransfers) {
+  Gate gate;
+  server_.SetHandler("GET", "/held", [&gate](const HttpRequestRecord&) {
+    gate.Wait();
+    return HttpReply();
+  });
+  constexpr int kCallers = 4;
+  std::vector<std::future<std::pair<int, bool>>> results;
+  for (int i = 0; i < kCallers; ++i) {
+    std::string url = server_.Url("/held");
+    results.push_back(std::async(std::launch::async, [url] {
+      TransportCurl transport;
+      Request request;
+      request.set_url(url.c_str());
+      Response response;
+      transport.Perform(&request, &response);
+      return std::make_pair(response.status(),
+                            request.completed() || response.body_completed());
+    }));
+  }
+  ASSERT_TRUE(WaitForRequests(1));
+  CleanupTransportCurl();
+  for (auto& result : results) {
+    std::pair<int, bool> outcome = result.get();
+    EXPECT_EQ(outcome.first, 204);
+    EXPECT_FALSE(outcome.second);
+  }
+  gate.Open();
+  InitTransportCurl();  // For TearDown.
+}
+
+}  // namespace
+}  // namespace rest
+}  // namespace firebase
