@@ -1,9 +1,9 @@
 #include "testing/test_http_server.h"
 
 #include <httplib.h>
-#include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -14,9 +14,12 @@ namespace firebase {
 namespace testing {
 
 const std::string* HttpRequestRecord::header(std::string_view name) const {
+  auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
   for (const auto& [key, value] : headers) {
-    if (key.size() == name.size() &&
-        strncasecmp(key.data(), name.data(), name.size()) == 0) {
+    if (std::equal(key.begin(), key.end(), name.begin(), name.end(), same)) {
       return &value;
     }
   }

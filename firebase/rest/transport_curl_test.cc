@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,15 +28,38 @@ using firebase::testing::HttpRequestRecord;
 using firebase::testing::TestHttpServer;
 
 // A server handler that holds its reply until the test opens the gate.
+// Handlers share it (std::shared_ptr): they may still be leaving Wait when
+// the test is done with it.
 class Gate {
  public:
-  Gate() : future_(promise_.get_future().share()) {}
-  void Open() { promise_.set_value(); }
-  void Wait() const { future_.wait(); }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    opened_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
 
  private:
-  std::promise<void> promise_;
-  std::shared_future<void> future_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// Opens the gates when the test leaves, also on a failed assertion, so
+// that no server worker stays held.
+class OpenOnExit {
+ public:
+  explicit OpenOnExit(std::vector<std::shared_ptr<Gate>> gates)
+      : gates_(std::move(gates)) {}
+  ~OpenOnExit() {
+    for (auto& gate : gates_) gate->Open();
+  }
+
+ private:
+  std::vector<std::shared_ptr<Gate>> gates_;
 };
 
 class TransportCurlTest : public ::testing::Test {
@@ -297,10 +322,10 @@ TEST_F(TransportCurlTest, JsonResponseIsParsedBeforeTheCallerWakes) {
 // the server holds every reply until the test opens that reply's gate, and
 // opens them in reverse order.
 void RunCallers(TestHttpServer* server, int callers) {
-  std::vector<std::unique_ptr<Gate>> gates;
+  std::vector<std::shared_ptr<Gate>> gates;
   for (int i = 0; i < callers; ++i) {
-    gates.push_back(std::make_unique<Gate>());
-    Gate* gate = gates.back().get();
+    gates.push_back(std::make_shared<Gate>());
+    std::shared_ptr<Gate> gate = gates.back();
     std::string path = "/caller" + std::to_string(i);
     server->SetHandler("GET", path, [gate, path](const HttpRequestRecord&) {
       gate->Wait();
@@ -308,6 +333,9 @@ void RunCallers(TestHttpServer* server, int callers) {
     });
   }
   std::vector<std::future<std::string>> results;
+  // Declared after the callers, so that it opens the gates before their
+  // futures wait for them.
+  OpenOnExit open_on_exit(gates);
   for (int i = 0; i < callers; ++i) {
     std::string url = server->Url("/caller" + std::to_string(i));
     results.push_back(std::async(std::launch::async, [url] {
@@ -362,13 +390,14 @@ TEST_F(TransportCurlTest, InitTwiceReleaseOnceKeepsTheThread) {
 }
 
 TEST_F(TransportCurlTest, ShutdownCancelsRunningAndQueuedTransfers) {
-  Gate gate;
-  server_.SetHandler("GET", "/held", [&gate](const HttpRequestRecord&) {
-    gate.Wait();
+  auto gate = std::make_shared<Gate>();
+  server_.SetHandler("GET", "/held", [gate](const HttpRequestRecord&) {
+    gate->Wait();
     return HttpReply();
   });
   constexpr int kCallers = 4;
   std::vector<std::future<std::pair<int, bool>>> results;
+  OpenOnExit open_on_exit({gate});
   for (int i = 0; i < kCallers; ++i) {
     std::string url = server_.Url("/held");
     results.push_back(std::async(std::launch::async, [url] {
@@ -388,7 +417,6 @@ TEST_F(TransportCurlTest, ShutdownCancelsRunningAndQueuedTransfers) {
     EXPECT_EQ(outcome.first, 204);
     EXPECT_FALSE(outcome.second);
   }
-  gate.Open();
   InitTransportCurl();  // For TearDown.
 }
 
