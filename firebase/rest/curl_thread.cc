@@ -32,9 +32,9 @@ CurlThread::~CurlThread() {
   curl_multi_cleanup(multi_);
 }
 
-void CurlThread::Add(TransportCurl* transport, CURL* easy, Request* request,
-                     Response* response) {
-  Push(Action{Action::kAdd, transport, easy, request, response},
+void CurlThread::Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
+                     Request* request, Response* response) {
+  Push(Action{Action::kAdd, std::move(counter), easy, request, response},
        /*first=*/false);
 }
 
@@ -77,7 +77,7 @@ void CurlThread::Run() {
 
 void CurlThread::StartTransfer(const Action& action, bool shutting_down) {
   auto transfer = std::make_unique<CurlTransfer>(
-      multi_, action.easy, action.request, action.response, action.transport);
+      multi_, action.easy, action.request, action.response, action.counter);
   if (!shutting_down && transfer->Start()) {
     transfers_[action.response] = std::move(transfer);
   } else {

@@ -34,15 +34,15 @@ class CurlThread {
   // False when libcurl could not create the multi handle; nothing runs.
   bool ok() const { return multi_ != nullptr; }
 
-  // Queues a transfer; `transport` is told when it has ended.
-  void Add(TransportCurl* transport, CURL* easy, Request* request,
-           Response* response);
+  // Queues a transfer; `counter` is told when it has ended.
+  void Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
+           Request* request, Response* response);
 
  private:
   struct Action {
     enum Kind { kAdd, kShutdown };
     Kind kind;
-    TransportCurl* transport;
+    std::shared_ptr<TransferCounter> counter;
     CURL* easy;
     Request* request;
     Response* response;

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "firebase/app/log.h"
-#include "firebase/rest/transport_curl.h"
 
 namespace firebase {
 namespace rest {
@@ -37,13 +36,37 @@ std::vector<std::string> HeaderLines(const Request& request) {
   return lines;
 }
 
+void TransferCounter::Add() {
+  MutexLock lock(mutex_);
+  ++running_;
+}
+
+void TransferCounter::Done() {
+  {
+    MutexLock lock(mutex_);
+    if (running_ > 0) --running_;
+  }
+  done_.Post();
+}
+
+void TransferCounter::WaitForNone() {
+  for (;;) {
+    {
+      MutexLock lock(mutex_);
+      if (running_ == 0) return;
+    }
+    done_.Wait();
+  }
+}
+
 CurlTransfer::CurlTransfer(CURLM* multi, CURL* easy, Request* request,
-                           Response* response, TransportCurl* transport)
+                           Response* response,
+                           std::shared_ptr<TransferCounter> counter)
     : multi_(multi),
       easy_(easy),
       request_(request),
       response_(response),
-      transport_(transport) {
+      counter_(std::move(counter)) {
   error_buffer_[0] = '\0';
 }
 
@@ -196,7 +219,7 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
       response_->MarkFailed();
       break;
   }
-  transport_->TransferDone();
+  counter_->Done();
 }
 
 size_t CurlTransfer::HeaderCallback(char* data, size_t size, size_t count,

@@ -3,18 +3,41 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "firebase/rest/request.h"
 #include "firebase/rest/response.h"
+#include "firebase/scheduler/mutex.h"
+#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace rest {
-
-class TransportCurl;
-
 namespace internal {
+
+// A transport's transfers that are queued and not yet finished, and the
+// semaphore its caller waits on. The transfer records share it, so that
+// the curl thread's last signal never reaches into a transport whose
+// caller has already returned and destroyed it.
+//
+// Thread-safety: safe for concurrent use.
+class TransferCounter {
+ public:
+  TransferCounter() : mutex_(Mutex::kModeNonRecursive) {}
+
+  void Add();
+  // One transfer has ended (both sides marked): releases the caller.
+  void Done();
+  // Blocks until every transfer added has ended.
+  void WaitForNone();
+
+ private:
+  Mutex mutex_;  // Guards running_.
+  int32_t running_ = 0;
+  Semaphore done_;  // Posted once per Done.
+};
 
 // The header lines libcurl sends for `request`: "name:value" in name order
 // (no blank after the colon), and "Transfer-Encoding: chunked" for a
@@ -36,7 +59,7 @@ class CurlTransfer {
   };
 
   CurlTransfer(CURLM* multi, CURL* easy, Request* request, Response* response,
-               TransportCurl* transport);
+               std::shared_ptr<TransferCounter> counter);
   ~CurlTransfer();
 
   CurlTransfer(const CurlTransfer&) = delete;
@@ -81,7 +104,7 @@ class CurlTransfer {
   curl_slist* header_list_ = nullptr;
   Request* request_;
   Response* response_;
-  TransportCurl* transport_;
+  std::shared_ptr<TransferCounter> counter_;
   bool added_ = false;
 };
 

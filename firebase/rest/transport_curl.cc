@@ -53,7 +53,8 @@ void CleanupTransportCurl() {
   curl_global_cleanup();
 }
 
-TransportCurl::TransportCurl() : mutex_(Mutex::kModeNonRecursive) {
+TransportCurl::TransportCurl()
+    : counter_(std::make_shared<internal::TransferCounter>()) {
   MutexLock lock(LayerMutex());
   curl_ = curl_easy_init();
 }
@@ -69,38 +70,22 @@ void TransportCurl::PerformInternal(Request* request, Response* response) {
     return;
   }
   std::lock_guard<std::mutex> serial(perform_mutex_);
-  {
-    MutexLock lock(mutex_);
-    ++running_;
-  }
+  counter_->Add();
   {
     // Queued under the layer mutex, so that the thread cannot go away
     // between the check and the queueing.
     MutexLock lock(LayerMutex());
     if (g_curl_thread != nullptr) {
-      g_curl_thread->Add(this, static_cast<CURL*>(curl_), request, response);
+      g_curl_thread->Add(counter_, static_cast<CURL*>(curl_), request,
+                         response);
     } else {
       LogError("HTTP transport used while not initialized");
       internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,
-                             response, this)
+                             response, counter_)
           .Finish(internal::CurlTransfer::Outcome::kCancelled);
     }
   }
-  for (;;) {
-    {
-      MutexLock lock(mutex_);
-      if (running_ == 0) return;
-    }
-    done_.Wait();
-  }
-}
-
-void TransportCurl::TransferDone() {
-  {
-    MutexLock lock(mutex_);
-    if (running_ > 0) --running_;
-  }
-  done_.Post();
+  counter_->WaitForNone();
 }
 
 }  // namespace rest

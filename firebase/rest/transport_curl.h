@@ -1,18 +1,16 @@
 #ifndef FIREBASE_REST_TRANSPORT_CURL_H_
 #define FIREBASE_REST_TRANSPORT_CURL_H_
 
-#include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "firebase/rest/transport.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace rest {
 
 namespace internal {
-class CurlTransfer;
+class TransferCounter;
 }  // namespace internal
 
 // The libcurl layer is reference-counted: the first InitTransportCurl sets
@@ -46,21 +44,11 @@ class TransportCurl : public Transport {
   void PerformInternal(Request* request, Response* response) override;
 
  private:
-  friend class internal::CurlTransfer;
-
-  // Called by the curl thread once a transfer of this transport has ended
-  // (both sides marked): releases the waiting caller.
-  void TransferDone();
-
   void* curl_;  // CURL*, kept out of this header.
   // Serialises Perform calls on this transport.
   std::mutex perform_mutex_;
-  // Guards running_.
-  Mutex mutex_;
-  // Transfers queued and not yet finished.
-  int32_t running_ = 0;
-  // Posted once per decrement of running_.
-  Semaphore done_;
+  // Shared with the curl thread's transfer records.
+  std::shared_ptr<internal::TransferCounter> counter_;
 };
 
 }  // namespace rest
