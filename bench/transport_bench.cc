@@ -102,24 +102,29 @@ void BM_PerformVsBareEasy(benchmark::State& state) {
   // Warm both connections.
   TransportExchange(url);
   bare.Perform();
+  // Alternating blocks, so that both see the same machine load, each run
+  // the way its users would run it: many exchanges in a row.
+  constexpr int kBlock = 100;
   Clock::duration transport_time{}, bare_time{};
-  int64_t count = 0;
   for (auto _ : state) {
-    // Interleaved, so that both see the same machine load.
     auto t0 = Clock::now();
-    if (!TransportExchange(url)) state.SkipWithError("transport failed");
+    for (int i = 0; i < kBlock; ++i) {
+      if (!TransportExchange(url)) state.SkipWithError("transport failed");
+    }
     auto t1 = Clock::now();
-    if (!bare.Perform()) state.SkipWithError("bare libcurl failed");
+    for (int i = 0; i < kBlock; ++i) {
+      if (!bare.Perform()) state.SkipWithError("bare libcurl failed");
+    }
     auto t2 = Clock::now();
     transport_time += t1 - t0;
     bare_time += t2 - t1;
-    ++count;
   }
+  double count = static_cast<double>(state.iterations()) * kBlock;
   state.counters["transport_us"] = Seconds(transport_time) * 1e6 / count;
   state.counters["bare_us"] = Seconds(bare_time) * 1e6 / count;
   state.counters["ratio"] = Seconds(transport_time) / Seconds(bare_time);
 }
-BENCHMARK(BM_PerformVsBareEasy)->Iterations(3000)->UseRealTime();
+BENCHMARK(BM_PerformVsBareEasy)->Iterations(30)->UseRealTime();
 
 // `threads` threads each making `per_thread` exchanges with `exchange`;
 // the elapsed time.

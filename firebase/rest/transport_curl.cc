@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <vector>
 
 #include "firebase/app/log.h"
 #include "firebase/rest/curl_thread.h"
@@ -23,6 +24,15 @@ Mutex& LayerMutex() {
 }
 int g_init_count = 0;
 internal::CurlThread* g_curl_thread = nullptr;
+
+// Easy handles of destroyed transports, reset after their last transfer,
+// for the next transports: one transport per request makes creating and
+// destroying a handle each time a fifth of an exchange on loopback.
+constexpr size_t kMaxIdleHandles = 16;
+std::vector<CURL*>& IdleHandles() {
+  static NoDestructor<std::vector<CURL*>> handles;
+  return *handles;
+}
 
 }  // namespace
 
@@ -50,18 +60,32 @@ void CleanupTransportCurl() {
   if (--g_init_count > 0) return;
   delete g_curl_thread;
   g_curl_thread = nullptr;
+  for (CURL* handle : IdleHandles()) curl_easy_cleanup(handle);
+  IdleHandles().clear();
   curl_global_cleanup();
 }
 
 TransportCurl::TransportCurl()
     : counter_(std::make_shared<internal::TransferCounter>()) {
   MutexLock lock(LayerMutex());
-  curl_ = curl_easy_init();
+  std::vector<CURL*>& idle = IdleHandles();
+  if (idle.empty()) {
+    curl_ = curl_easy_init();
+  } else {
+    curl_ = idle.back();
+    idle.pop_back();
+  }
 }
 
 TransportCurl::~TransportCurl() {
   MutexLock lock(LayerMutex());
-  curl_easy_cleanup(static_cast<CURL*>(curl_));
+  auto* handle = static_cast<CURL*>(curl_);
+  if (handle != nullptr && g_init_count > 0 &&
+      IdleHandles().size() < kMaxIdleHandles) {
+    IdleHandles().push_back(handle);
+  } else {
+    curl_easy_cleanup(handle);
+  }
 }
 
 void TransportCurl::PerformInternal(Request* request, Response* response) {

@@ -105,8 +105,10 @@ TEST_F(TransportCurlTest, MethodsAndBodies) {
       {"post", "lower case", false, "POST"},
       {"POST", "", false, "POST"},
       {"POST", "streamed body", true, "POST"},
-      {"GET", "", false, "GET"},
       {"DELETE", "", false, "DELETE"},
+      // Transports hand their easy handles on: nothing of the DELETE, nor
+      // of the bodies before, may stick to the next request.
+      {"GET", "", false, "GET"},
       {"delete", "", false, "DELETE"},
       {"PUT", "put body", false, "PUT"},
       {"patch", "patch body", false, "PATCH"},
