@@ -94,10 +94,10 @@ void CurlTransfer::Configure() {
   SetOption("verify peer", CURLOPT_SSL_VERIFYPEER, 1L);
   SetOption("verify host", CURLOPT_SSL_VERIFYHOST, 2L);
   SetOption("set http header callback", CURLOPT_HEADERFUNCTION,
-            &HeaderCallback);
+            &ResponseCallback<&Response::ProcessHeader>);
   SetOption("set http header callback data", CURLOPT_HEADERDATA, response_);
   SetOption("set http body write callback", CURLOPT_WRITEFUNCTION,
-            &BodyCallback);
+            &ResponseCallback<&Response::ProcessBody>);
   SetOption("set http body write callback data", CURLOPT_WRITEDATA, response_);
   SetOption("set http body read callback", CURLOPT_READFUNCTION, &ReadCallback);
   SetOption("set http body read callback data", CURLOPT_READDATA, request_);
@@ -222,26 +222,16 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
   counter_->Done();
 }
 
-size_t CurlTransfer::HeaderCallback(char* data, size_t size, size_t count,
-                                    void* userdata) {
+template <bool (Response::*Process)(const char*, size_t)>
+size_t CurlTransfer::ResponseCallback(char* data, size_t size, size_t count,
+                                      void* userdata) {
   if (userdata == nullptr) {
     LogAssert("userdata != nullptr");
     return 0;
   }
   size_t length = size * count;
   auto* response = static_cast<Response*>(userdata);
-  return response->ProcessHeader(data, length) ? length : 0;
-}
-
-size_t CurlTransfer::BodyCallback(char* data, size_t size, size_t count,
-                                  void* userdata) {
-  if (userdata == nullptr) {
-    LogAssert("userdata != nullptr");
-    return 0;
-  }
-  size_t length = size * count;
-  auto* response = static_cast<Response*>(userdata);
-  return response->ProcessBody(data, length) ? length : 0;
+  return (response->*Process)(data, length) ? length : 0;
 }
 
 size_t CurlTransfer::ReadCallback(char* buffer, size_t size, size_t count,

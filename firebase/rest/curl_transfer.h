@@ -90,10 +90,10 @@ class CurlTransfer {
   void Check(const char* step, CURLcode code);
   void Configure();
 
-  static size_t HeaderCallback(char* data, size_t size, size_t count,
-                               void* userdata);
-  static size_t BodyCallback(char* data, size_t size, size_t count,
-                             void* userdata);
+  // libcurl's header and body callbacks: hand the bytes to the response.
+  template <bool (Response::*Process)(const char*, size_t)>
+  static size_t ResponseCallback(char* data, size_t size, size_t count,
+                                 void* userdata);
   static size_t ReadCallback(char* buffer, size_t size, size_t count,
                              void* userdata);
 
