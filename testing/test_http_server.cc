@@ -10,6 +10,13 @@
 #include <mutex>
 #include <thread>
 
+// The server library is not built for ThreadSanitizer: it cannot see the
+// library's own synchronisation, and would report the library's copies
+// as races. Linked into every test program that runs a server.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}
+
 namespace firebase {
 namespace testing {
 
