@@ -9,11 +9,11 @@ Semaphore::Semaphore(int32_t initial_count) : count_(initial_count) {}
 Semaphore::~Semaphore() = default;
 
 void Semaphore::Post() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == kMaxCount) return;
-    ++count_;
-  }
+  // Notified under the lock: a waiter that takes the count may destroy the
+  // semaphore as soon as Wait returns, so Post must be done with it by then.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count_ == kMaxCount) return;
+  ++count_;
   cv_.notify_one();
 }
 
