@@ -1,0 +1,145 @@
+// The platform vault against a real credential store: on Linux the private
+// Secret Service that scripts/with-test-services starts. Never run against
+// a developer's own store.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "firebase/secure/credential_vault.h"
+#include "firebase/secure/user_secure_vault_internal.h"
+#include "testing/log_capture.h"
+#include "testing/test_services.h"
+
+namespace firebase {
+namespace app {
+namespace secure {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+class CredentialVaultKeyringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!firebase::testing::PrivateKeyringAvailable()) {
+      GTEST_SKIP() << "no private Secret Service (run under "
+                      "scripts/with-test-services)";
+    }
+    vault_ = CreatePlatformCredentialVault();
+    // Each test its own names, so that they never see each other's.
+    prefix_ = std::string("org.marrowstanza.test.") +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+  void TearDown() override {
+    if (vault_ == nullptr) return;
+    std::vector<CredentialName> names;
+    vault_->Enumerate(prefix_ + "*", &names);
+    for (const CredentialName& name : names) {
+      vault_->Delete(name.target_name, name.type);
+    }
+  }
+
+  Credential Make(const std::string& name, const std::string& blob) {
+    Credential credential;
+    credential.target_name = prefix_ + "/" + name;
+    credential.comment = "Comment of " + name;
+    credential.blob = blob;
+    return credential;
+  }
+
+  std::shared_ptr<CredentialVault> vault_;
+  std::string prefix_;
+};
+
+TEST_F(CredentialVaultKeyringTest, WriteReadReplaceDelete) {
+  std::string bytes(kMaxCredentialBlobSize, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  Credential written = Make("one", bytes);
+  ASSERT_EQ(vault_->Write(written), kVaultSuccess);
+
+  Credential read;
+  ASSERT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &read),
+            kVaultSuccess);
+  EXPECT_EQ(read.target_name, written.target_name);
+  EXPECT_EQ(read.type, kCredentialTypeGeneric);
+  EXPECT_EQ(read.comment, written.comment);
+  EXPECT_EQ(read.blob, bytes);
+
+  // Writing the same name replaces the credential.
+  Credential replacement = Make("one", "short");
+  ASSERT_EQ(vault_->Write(replacement), kVaultSuccess);
+  ASSERT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &read),
+            kVaultSuccess);
+  EXPECT_EQ(read.blob, "short");
+  std::vector<CredentialName> names;
+  ASSERT_EQ(vault_->Enumerate(prefix_ + "/*", &names), kVaultSuccess);
+  EXPECT_EQ(names.size(), 1u);
+
+  EXPECT_EQ(vault_->Delete(written.target_name, kCredentialTypeGeneric),
+            kVaultSuccess);
+  EXPECT_EQ(vault_->Delete(written.target_name, kCredentialTypeGeneric),
+            kVaultErrorNotFound);
+  EXPECT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &read),
+            kVaultErrorNotFound);
+}
+
+TEST_F(CredentialVaultKeyringTest, EnumerateMatchesNamesByPrefix) {
+  ASSERT_EQ(vault_->Write(Make("a[0]", "1")), kVaultSuccess);
+  ASSERT_EQ(vault_->Write(Make("b[0]", "2")), kVaultSuccess);
+  Credential beside = Make("c[0]", "3");
+  beside.target_name = prefix_ + "x/c[0]";
+  ASSERT_EQ(vault_->Write(beside), kVaultSuccess);
+
+  std::vector<CredentialName> names;
+  ASSERT_EQ(vault_->Enumerate(prefix_ + "/*", &names), kVaultSuccess);
+  std::vector<std::string> targets;
+  for (const CredentialName& name : names) {
+    EXPECT_EQ(name.type, kCredentialTypeGeneric);
+    targets.push_back(name.target_name);
+  }
+  EXPECT_THAT(targets,
+              UnorderedElementsAre(prefix_ + "/a[0]", prefix_ + "/b[0]"));
+
+  ASSERT_EQ(vault_->Enumerate(prefix_ + "/a[0]", &names), kVaultSuccess);
+  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(vault_->Enumerate(prefix_ + "/none*", &names), kVaultErrorNotFound);
+  EXPECT_THAT(names, IsEmpty());
+}
+
+TEST_F(CredentialVaultKeyringTest, RefusesWhatTheCredentialManagerRefuses) {
+  Credential credential = Make(std::string(kMaxTargetNameLength, 'n'), "x");
+  EXPECT_EQ(vault_->Write(credential), kVaultErrorInvalidParameter);
+  credential = Make("comment", "x");
+  credential.comment.assign(kMaxCommentLength + 1, 'c');
+  EXPECT_EQ(vault_->Write(credential), kVaultErrorInvalidParameter);
+  credential = Make("blob", std::string(kMaxCredentialBlobSize + 1, 'b'));
+  EXPECT_EQ(vault_->Write(credential), kVaultErrorInvalidParameter);
+}
+
+TEST_F(CredentialVaultKeyringTest, StoreKeepsChunkedRecords) {
+  firebase::testing::LogCapture log;
+  UserSecureVaultInternal store("auth", prefix_, vault_);
+  std::string record(6000, '\0');
+  for (size_t i = 0; i < record.size(); ++i) {
+    record[i] = static_cast<char>('A' + i % 26);
+  }
+  store.SaveUserData("[DEFAULT]", record);
+  EXPECT_EQ(store.LoadUserData("[DEFAULT]"), record);
+  store.SaveUserData("[DEFAULT]", "shorter");
+  EXPECT_EQ(store.LoadUserData("[DEFAULT]"), "shorter");
+  store.SaveUserData("other", record);
+
+  store.DeleteAllData();
+  EXPECT_EQ(store.LoadUserData("[DEFAULT]"), "");
+  EXPECT_EQ(store.LoadUserData("other"), "");
+  EXPECT_THAT(log.messages(kLogLevelWarning), IsEmpty());
+}
+
+}  // namespace
+}  // namespace secure
+}  // namespace app
+}  // namespace firebase
