@@ -47,10 +47,11 @@ struct Credential {
   std::string blob;  // Bytes, not text.
 };
 
-// The name of a credential found by Enumerate().
-struct CredentialName {
+// What Enumerate() tells of a credential: all but its blob.
+struct CredentialInfo {
   std::string target_name;
   uint32_t type = kCredentialTypeGeneric;
+  std::string comment;
 };
 
 // The operating system's store of the current user's credentials, reduced
@@ -62,9 +63,9 @@ class CredentialVault {
  public:
   virtual ~CredentialVault() = default;
 
-  // Fills `credential` with the credential of this name and type.
+  // The blob of the credential of this name and type.
   virtual VaultStatus Read(const std::string& target_name, uint32_t type,
-                           Credential* credential) = 0;
+                           std::string* blob) = 0;
   // Creates the credential, or replaces the one of the same name and type.
   virtual VaultStatus Write(const Credential& credential) = 0;
   virtual VaultStatus Delete(const std::string& target_name, uint32_t type) = 0;
@@ -72,7 +73,7 @@ class CredentialVault {
   // the filter ends with "*", every name that starts with what precedes it.
   // kVaultErrorNotFound when nothing matches.
   virtual VaultStatus Enumerate(const std::string& filter,
-                                std::vector<CredentialName>* names) = 0;
+                                std::vector<CredentialInfo>* found) = 0;
 };
 
 // The vault of this operating system: the Credential Manager on Windows,

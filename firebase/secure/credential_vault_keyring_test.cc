@@ -36,10 +36,10 @@ class CredentialVaultKeyringTest : public ::testing::Test {
 
   void TearDown() override {
     if (vault_ == nullptr) return;
-    std::vector<CredentialName> names;
-    vault_->Enumerate(prefix_ + "*", &names);
-    for (const CredentialName& name : names) {
-      vault_->Delete(name.target_name, name.type);
+    std::vector<CredentialInfo> found;
+    vault_->Enumerate(prefix_ + "*", &found);
+    for (const CredentialInfo& credential : found) {
+      vault_->Delete(credential.target_name, credential.type);
     }
   }
 
@@ -60,30 +60,28 @@ TEST_F(CredentialVaultKeyringTest, WriteReadReplaceDelete) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
   Credential written = Make("one", bytes);
   ASSERT_EQ(vault_->Write(written), kVaultSuccess);
-
-  Credential read;
-  ASSERT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &read),
+  std::string blob;
+  ASSERT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &blob),
             kVaultSuccess);
-  EXPECT_EQ(read.target_name, written.target_name);
-  EXPECT_EQ(read.type, kCredentialTypeGeneric);
-  EXPECT_EQ(read.comment, written.comment);
-  EXPECT_EQ(read.blob, bytes);
+  EXPECT_EQ(blob, bytes);
 
   // Writing the same name replaces the credential.
-  Credential replacement = Make("one", "short");
-  ASSERT_EQ(vault_->Write(replacement), kVaultSuccess);
-  ASSERT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &read),
+  ASSERT_EQ(vault_->Write(Make("one", "short")), kVaultSuccess);
+  ASSERT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &blob),
             kVaultSuccess);
-  EXPECT_EQ(read.blob, "short");
-  std::vector<CredentialName> names;
-  ASSERT_EQ(vault_->Enumerate(prefix_ + "/*", &names), kVaultSuccess);
-  EXPECT_EQ(names.size(), 1u);
+  EXPECT_EQ(blob, "short");
+  std::vector<CredentialInfo> found;
+  ASSERT_EQ(vault_->Enumerate(prefix_ + "/*", &found), kVaultSuccess);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].target_name, written.target_name);
+  EXPECT_EQ(found[0].type, kCredentialTypeGeneric);
+  EXPECT_EQ(found[0].comment, written.comment);
 
   EXPECT_EQ(vault_->Delete(written.target_name, kCredentialTypeGeneric),
             kVaultSuccess);
   EXPECT_EQ(vault_->Delete(written.target_name, kCredentialTypeGeneric),
             kVaultErrorNotFound);
-  EXPECT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &read),
+  EXPECT_EQ(vault_->Read(written.target_name, kCredentialTypeGeneric, &blob),
             kVaultErrorNotFound);
 }
 
@@ -94,20 +92,19 @@ TEST_F(CredentialVaultKeyringTest, EnumerateMatchesNamesByPrefix) {
   beside.target_name = prefix_ + "x/c[0]";
   ASSERT_EQ(vault_->Write(beside), kVaultSuccess);
 
-  std::vector<CredentialName> names;
-  ASSERT_EQ(vault_->Enumerate(prefix_ + "/*", &names), kVaultSuccess);
+  std::vector<CredentialInfo> found;
+  ASSERT_EQ(vault_->Enumerate(prefix_ + "/*", &found), kVaultSuccess);
   std::vector<std::string> targets;
-  for (const CredentialName& name : names) {
-    EXPECT_EQ(name.type, kCredentialTypeGeneric);
-    targets.push_back(name.target_name);
+  for (const CredentialInfo& credential : found) {
+    targets.push_back(credential.target_name);
   }
   EXPECT_THAT(targets,
               UnorderedElementsAre(prefix_ + "/a[0]", prefix_ + "/b[0]"));
 
-  ASSERT_EQ(vault_->Enumerate(prefix_ + "/a[0]", &names), kVaultSuccess);
-  EXPECT_EQ(names.size(), 1u);
-  EXPECT_EQ(vault_->Enumerate(prefix_ + "/none*", &names), kVaultErrorNotFound);
-  EXPECT_THAT(names, IsEmpty());
+  ASSERT_EQ(vault_->Enumerate(prefix_ + "/a[0]", &found), kVaultSuccess);
+  EXPECT_EQ(found.size(), 1u);
+  EXPECT_EQ(vault_->Enumerate(prefix_ + "/none*", &found), kVaultErrorNotFound);
+  EXPECT_THAT(found, IsEmpty());
 }
 
 TEST_F(CredentialVaultKeyringTest, RefusesWhatTheCredentialManagerRefuses) {

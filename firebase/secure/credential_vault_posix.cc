@@ -105,33 +105,20 @@ std::string AttributeOf(GHashTable* attributes, const char* name) {
 class SecretServiceCredentialVault : public CredentialVault {
  public:
   VaultStatus Read(const std::string& target_name, uint32_t type,
-                   Credential* credential) override {
+                   std::string* blob) override {
     VaultStatus status = CheckCredentialLimits(target_name);
     if (status != kVaultSuccess) return status;
     std::string type_text;
     AttributesPtr attributes = NameAttributes(target_name, type, &type_text);
     GError* error = nullptr;
-    ItemListPtr items(secret_password_searchv_sync(
-        CredentialSchema(), attributes.get(),
-        static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
-                                       SECRET_SEARCH_LOAD_SECRETS),
-        nullptr, &error));
-    if (error != nullptr) return StatusOf(ErrorPtr(error), "search");
-    if (items == nullptr) return kVaultErrorNotFound;
-
-    SecretRetrievable* item = SECRET_RETRIEVABLE(items->data);
-    ValuePtr value(
-        secret_retrievable_retrieve_secret_sync(item, nullptr, &error));
-    if (error != nullptr) return StatusOf(ErrorPtr(error), "retrieve");
-    if (value == nullptr) return kVaultErrorNoLogonSession;  // Still locked.
+    // Unlocks the item if need be, as reading a credential does on Windows.
+    ValuePtr value(secret_password_lookupv_binary_sync(
+        CredentialSchema(), attributes.get(), nullptr, &error));
+    if (error != nullptr) return StatusOf(ErrorPtr(error), "lookup");
+    if (value == nullptr) return kVaultErrorNotFound;
     gsize size = 0;
     const gchar* bytes = secret_value_get(value.get(), &size);
-    TextPtr label(secret_retrievable_get_label(item));
-
-    credential->target_name = target_name;
-    credential->type = type;
-    credential->comment = label != nullptr ? label.get() : "";
-    credential->blob.assign(bytes, size);
+    blob->assign(bytes, size);
     return kVaultSuccess;
   }
 
@@ -167,10 +154,10 @@ class SecretServiceCredentialVault : public CredentialVault {
   }
 
   VaultStatus Enumerate(const std::string& filter,
-                        std::vector<CredentialName>* names) override {
+                        std::vector<CredentialInfo>* found) override {
     VaultStatus status = CheckCredentialLimits(filter);
     if (status != kVaultSuccess) return status;
-    names->clear();
+    found->clear();
     // The service matches attributes exactly; the prefix is matched here.
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
     GError* error = nullptr;
@@ -179,17 +166,19 @@ class SecretServiceCredentialVault : public CredentialVault {
                                      SECRET_SEARCH_ALL, nullptr, &error));
     if (error != nullptr) return StatusOf(ErrorPtr(error), "search");
     for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
-      AttributesPtr found(
-          secret_retrievable_get_attributes(SECRET_RETRIEVABLE(entry->data)));
-      std::string target_name = AttributeOf(found.get(), kTargetAttribute);
-      if (!MatchesFilter(target_name, filter)) continue;
-      CredentialName name;
-      name.target_name = target_name;
-      name.type = static_cast<uint32_t>(std::strtoul(
-          AttributeOf(found.get(), kTypeAttribute).c_str(), nullptr, 10));
-      names->push_back(name);
+      SecretRetrievable* item = SECRET_RETRIEVABLE(entry->data);
+      AttributesPtr item_attributes(secret_retrievable_get_attributes(item));
+      CredentialInfo info;
+      info.target_name = AttributeOf(item_attributes.get(), kTargetAttribute);
+      if (!MatchesFilter(info.target_name, filter)) continue;
+      info.type = static_cast<uint32_t>(std::strtoul(
+          AttributeOf(item_attributes.get(), kTypeAttribute).c_str(), nullptr,
+          10));
+      TextPtr label(secret_retrievable_get_label(item));
+      if (label != nullptr) info.comment = label.get();
+      found->push_back(info);
     }
-    return names->empty() ? kVaultErrorNotFound : kVaultSuccess;
+    return found->empty() ? kVaultErrorNotFound : kVaultSuccess;
   }
 };
 

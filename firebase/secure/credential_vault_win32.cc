@@ -17,20 +17,15 @@ namespace {
 class WindowsCredentialVault : public CredentialVault {
  public:
   VaultStatus Read(const std::string& target_name, uint32_t type,
-                   Credential* credential) override {
+                   std::string* blob) override {
     VaultStatus status = CheckCredentialLimits(target_name);
     if (status != kVaultSuccess) return status;
     PCREDENTIALA found = nullptr;
     if (!CredReadA(target_name.c_str(), type, 0, &found)) {
       return GetLastError();
     }
-    credential->target_name =
-        found->TargetName != nullptr ? found->TargetName : "";
-    credential->type = found->Type;
-    credential->comment = found->Comment != nullptr ? found->Comment : "";
-    credential->blob.assign(
-        reinterpret_cast<const char*>(found->CredentialBlob),
-        found->CredentialBlobSize);
+    blob->assign(reinterpret_cast<const char*>(found->CredentialBlob),
+                 found->CredentialBlobSize);
     CredFree(found);
     return kVaultSuccess;
   }
@@ -64,23 +59,24 @@ class WindowsCredentialVault : public CredentialVault {
   }
 
   VaultStatus Enumerate(const std::string& filter,
-                        std::vector<CredentialName>* names) override {
+                        std::vector<CredentialInfo>* found) override {
     VaultStatus status = CheckCredentialLimits(filter);
     if (status != kVaultSuccess) return status;
-    names->clear();
+    found->clear();
     DWORD count = 0;
-    PCREDENTIALA* found = nullptr;
-    if (!CredEnumerateA(filter.c_str(), 0, &count, &found)) {
+    PCREDENTIALA* list = nullptr;
+    if (!CredEnumerateA(filter.c_str(), 0, &count, &list)) {
       return GetLastError();
     }
     for (DWORD i = 0; i < count; ++i) {
-      CredentialName name;
-      name.target_name =
-          found[i]->TargetName != nullptr ? found[i]->TargetName : "";
-      name.type = found[i]->Type;
-      names->push_back(name);
+      CredentialInfo info;
+      info.target_name =
+          list[i]->TargetName != nullptr ? list[i]->TargetName : "";
+      info.type = list[i]->Type;
+      info.comment = list[i]->Comment != nullptr ? list[i]->Comment : "";
+      found->push_back(info);
     }
-    CredFree(found);
+    CredFree(list);
     return kVaultSuccess;
   }
 };

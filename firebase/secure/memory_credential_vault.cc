@@ -69,14 +69,14 @@ VaultStatus MemoryCredentialVault::BeginCall(Operation operation,
 }
 
 VaultStatus MemoryCredentialVault::Read(const std::string& target_name,
-                                        uint32_t type, Credential* credential) {
+                                        uint32_t type, std::string* blob) {
   VaultStatus status = BeginCall(kRead, target_name);
   if (status == kVaultSuccess) status = CheckCredentialLimits(target_name);
   if (status != kVaultSuccess) return status;
   MutexLock lock(mutex_);
   auto found = credentials_.find(Key(target_name, type));
   if (found == credentials_.end()) return kVaultErrorNotFound;
-  *credential = found->second;
+  *blob = found->second.blob;
   return kVaultSuccess;
 }
 
@@ -103,18 +103,20 @@ VaultStatus MemoryCredentialVault::Delete(const std::string& target_name,
 }
 
 VaultStatus MemoryCredentialVault::Enumerate(
-    const std::string& filter, std::vector<CredentialName>* names) {
+    const std::string& filter, std::vector<CredentialInfo>* found) {
   VaultStatus status = BeginCall(kEnumerate, filter);
   if (status == kVaultSuccess) status = CheckCredentialLimits(filter);
   if (status != kVaultSuccess) return status;
   MutexLock lock(mutex_);
-  names->clear();
+  found->clear();
   for (const auto& entry : credentials_) {
-    if (MatchesFilter(entry.first.first, filter)) {
-      names->push_back(CredentialName{entry.first.first, entry.first.second});
+    const Credential& credential = entry.second;
+    if (MatchesFilter(credential.target_name, filter)) {
+      found->push_back(CredentialInfo{credential.target_name, credential.type,
+                                      credential.comment});
     }
   }
-  return names->empty() ? kVaultErrorNotFound : kVaultSuccess;
+  return found->empty() ? kVaultErrorNotFound : kVaultSuccess;
 }
 
 }  // namespace secure

@@ -48,11 +48,11 @@ class MemoryCredentialVault : public CredentialVault {
 
   // CredentialVault.
   VaultStatus Read(const std::string& target_name, uint32_t type,
-                   Credential* credential) override;
+                   std::string* blob) override;
   VaultStatus Write(const Credential& credential) override;
   VaultStatus Delete(const std::string& target_name, uint32_t type) override;
   VaultStatus Enumerate(const std::string& filter,
-                        std::vector<CredentialName>* names) override;
+                        std::vector<CredentialInfo>* found) override;
 
  private:
   struct FailureRule {

@@ -34,13 +34,13 @@ TEST_F(SecretServiceUnavailableTest, VaultReportsNoLogonSession) {
   credential.target_name = "org.marrowstanza.test/none[0]";
   credential.blob = "x";
   EXPECT_EQ(vault->Write(credential), kVaultErrorNoLogonSession);
-  EXPECT_EQ(
-      vault->Read(credential.target_name, kCredentialTypeGeneric, &credential),
-      kVaultErrorNoLogonSession);
+  std::string blob;
+  EXPECT_EQ(vault->Read(credential.target_name, kCredentialTypeGeneric, &blob),
+            kVaultErrorNoLogonSession);
   EXPECT_EQ(vault->Delete(credential.target_name, kCredentialTypeGeneric),
             kVaultErrorNoLogonSession);
-  std::vector<CredentialName> names;
-  EXPECT_EQ(vault->Enumerate("org.marrowstanza.test/*", &names),
+  std::vector<CredentialInfo> found;
+  EXPECT_EQ(vault->Enumerate("org.marrowstanza.test/*", &found),
             kVaultErrorNoLogonSession);
 }
 

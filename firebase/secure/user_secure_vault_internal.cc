@@ -103,16 +103,16 @@ void UserSecureVaultInternal::DeleteUserData(const std::string& key) {
 void UserSecureVaultInternal::DeleteAllData() {
   static const char kOperation[] = "DeleteAllData";
   const std::string filter = namespace_ + "/*";
-  std::vector<CredentialName> names;
-  VaultStatus status = vault_->Enumerate(filter, &names);
+  std::vector<CredentialInfo> found;
+  VaultStatus status = vault_->Enumerate(filter, &found);
   if (status != kVaultSuccess) {
     ReportVaultError(kOperation, filter, status);
     return;
   }
-  for (const CredentialName& name : names) {
-    status = vault_->Delete(name.target_name, name.type);
+  for (const CredentialInfo& credential : found) {
+    status = vault_->Delete(credential.target_name, credential.type);
     if (status != kVaultSuccess) {
-      ReportVaultError(kOperation, name.target_name, status);
+      ReportVaultError(kOperation, credential.target_name, status);
     }
   }
 }
@@ -124,11 +124,10 @@ VaultStatus UserSecureVaultInternal::ReadRecord(const char* operation,
   record->clear();
   for (size_t chunk = 0;; ++chunk) {
     const std::string target = TargetName(key, chunk);
-    Credential credential;
-    VaultStatus status =
-        vault_->Read(target, kCredentialTypeGeneric, &credential);
+    std::string blob;
+    VaultStatus status = vault_->Read(target, kCredentialTypeGeneric, &blob);
     if (status == kVaultSuccess) {
-      record->append(credential.blob);
+      record->append(blob);
       continue;
     }
     if (status == kVaultErrorNotFound && chunk > 0) return kVaultSuccess;
