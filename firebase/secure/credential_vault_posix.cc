@@ -22,21 +22,11 @@ const char kContentType[] = "application/octet-stream";
 
 const SecretSchema* CredentialSchema() {
   static const SecretSchema schema = {
-      "org.marrowstanza.Credential",
-      SECRET_SCHEMA_NONE,
-      {
-          {kTargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {kTypeAttribute, SECRET_SCHEMA_ATTRIBUTE_INTEGER},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr,
-      nullptr};
+      .name = "org.marrowstanza.Credential",
+      .flags = SECRET_SCHEMA_NONE,
+      .attributes = {{kTargetAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                     {kTypeAttribute, SECRET_SCHEMA_ATTRIBUTE_INTEGER}},
+  };
   return &schema;
 }
 
