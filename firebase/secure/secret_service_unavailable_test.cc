@@ -49,7 +49,6 @@ TEST_F(SecretServiceUnavailableTest, UserIsSimplyNotRemembered) {
   UserSecureManager manager("auth", "com.example.nokeyring");
   Future<void> saved = manager.SaveUserData("[DEFAULT]", "#QUJD");
   Future<std::string> loaded = manager.LoadUserData("[DEFAULT]");
-  // Shared: Post() may still be returning when the wait ends.
   auto done = std::make_shared<Semaphore>();
   loaded.OnCompletion([done](const Future<std::string>&) { done->Post(); });
   ASSERT_TRUE(done->TimedWait(30000));

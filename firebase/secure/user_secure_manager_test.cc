@@ -29,9 +29,7 @@ const char kLoadFailed[] =
     "current user doesn't have access to the keystore, the keystore has been "
     "corrupted or the app intentionally deleted the stored data.";
 
-// Waits until `future` completes; false after kWaitMs. The semaphores of
-// these tests are shared with the callbacks that post them, as Post() may
-// still be returning when the wait ends.
+// Waits until `future` completes; false after kWaitMs.
 bool Wait(const Future<void>& future) {
   auto done = std::make_shared<Semaphore>();
   future.AddOnCompletion([done](const Future<void>&) { done->Post(); });
