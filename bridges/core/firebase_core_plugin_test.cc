@@ -155,7 +155,7 @@ TEST_F(FirebaseCorePluginTest, KnownNameAnswersTheExistingAppUnchanged) {
 TEST_F(FirebaseCorePluginTest, InitializeAppWithoutRequiredOptions) {
   LogCapture log;
   const wire::Bytes missing = wire::List(
-      {wire::String(FirebaseCorePlugin::kMissingOptionsCode),
+      {wire::String("missing-required-options"),
        wire::String(
            "App ID, API key, and Project ID must be specified in App options: "
            "the request left some of them empty and no configuration file "
@@ -276,7 +276,7 @@ TEST_F(FirebaseCorePluginTest, OptionsFromResource) {
   LogCapture log;
   EXPECT_EQ(
       Send(kOptionsFromResource, {}),
-      wire::List({wire::String(FirebaseCorePlugin::kNoConfigFileCode),
+      wire::List({wire::String("no-config-file"),
                   wire::String("No configuration file was found: neither "
                                "google-services-desktop.json nor "
                                "google-services.json could be read from the "
