@@ -6,25 +6,16 @@
 #include <random>
 #include <string>
 
+#include "testing/gunzip.h"
+
 namespace firebase {
 namespace {
 
 const std::string kHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
 
-// Inflates with zlib's own gzip reader, which checks header, CRC-32 and
-// length.
 std::string Gunzip(const std::string& data) {
-  z_stream stream = {};
-  EXPECT_EQ(inflateInit2(&stream, 16 + MAX_WBITS), Z_OK);
-  std::string out(data.size() * 20 + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  int result = inflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  inflateEnd(&stream);
-  EXPECT_EQ(result, Z_STREAM_END);
+  std::string out;
+  EXPECT_TRUE(testing::Gunzip(data, &out));
   return out;
 }
 
