@@ -33,11 +33,12 @@ struct PayloadResult {
 HeartbeatController::HeartbeatController(const std::string& heartbeat_key,
                                          const Logger& logger,
                                          const DateProvider& date_provider,
-                                         Clock clock)
+                                         Clock clock, int64_t payload_wait_ms)
     : heartbeat_key_(heartbeat_key),
       storage_(heartbeat_key, logger),
       date_provider_(date_provider),
       clock_(clock ? std::move(clock) : Clock(SystemClockSeconds)),
+      payload_wait_ms_(payload_wait_ms),
       last_payload_request_(kNever) {}
 
 HeartbeatController::~HeartbeatController() {
@@ -57,7 +58,7 @@ std::string HeartbeatController::TakeHeartbeatPayload() {
     result->payload = PayloadJob();
     result->done.Post();
   });
-  if (!result->done.TimedWait(kPayloadWaitMs)) return std::string();
+  if (!result->done.TimedWait(payload_wait_ms_)) return std::string();
   return result->payload;
 }
 

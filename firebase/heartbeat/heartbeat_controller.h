@@ -35,9 +35,11 @@ class HeartbeatController {
   static constexpr size_t kMaxDatesPerUserAgent = 30;
 
   // `heartbeat_key` is the app's package name, ".", and the app's name.
-  // An empty `clock` is the system clock.
+  // An empty `clock` is the system clock; tests choose the time, and may
+  // wait longer for payloads on a slow machine.
   HeartbeatController(const std::string& heartbeat_key, const Logger& logger,
-                      const DateProvider& date_provider, Clock clock = {});
+                      const DateProvider& date_provider, Clock clock = {},
+                      int64_t payload_wait_ms = kPayloadWaitMs);
   // Stops the scheduler; jobs still queued are dropped.
   ~HeartbeatController();
 
@@ -51,13 +53,14 @@ class HeartbeatController {
   // from the file; empty when there is nothing to send, when records were
   // handed over today already, when another request passed less than
   // kMinSecondsBetweenPayloads ago, or when the file takes longer than
-  // kPayloadWaitMs (the records are then cleared unsent).
+  // kPayloadWaitMs to read (the records are then cleared unsent).
   std::string TakeHeartbeatPayload();
 
   const std::string& heartbeat_key() const { return heartbeat_key_; }
 
  private:
-  friend class HeartbeatControllerPeer;  // Lets tests wait for the jobs.
+  // Tests wait for the jobs and try the rate limit through it.
+  friend class HeartbeatControllerPeer;
 
   // True for at most one caller per kMinSecondsBetweenPayloads.
   bool PassRateLimit();
@@ -70,6 +73,7 @@ class HeartbeatController {
   scheduler::Scheduler scheduler_;
   const DateProvider& date_provider_;
   const Clock clock_;
+  const int64_t payload_wait_ms_;
   // When the last payload request passed the rate limit.
   std::atomic<int64_t> last_payload_request_;
   // Used by the jobs only, so owned by the scheduler thread.

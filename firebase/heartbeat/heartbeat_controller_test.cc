@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <barrier>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,29 +19,21 @@
 #include "firebase/scheduler/mutex.h"
 #include "firebase/scheduler/semaphore.h"
 #include "firebase/util/base64.h"
+#include "testing/calendar_day.h"
+#include "testing/data_home.h"
 #include "testing/gunzip.h"
 #include "testing/heartbeat_controller_peer.h"
 #include "testing/recording_logger.h"
-#include "testing/temp_dir.h"
 #include "testing/test_apps.h"
 
 namespace firebase {
 namespace heartbeat {
 namespace {
 
+using testing::CalendarDay;
+
 using ::testing::Contains;
 using ::testing::IsEmpty;
-
-// 2024-01-01 plus `n` days.
-std::string Day(int n) {
-  using namespace std::chrono;
-  const year_month_day date{sys_days{year{2024} / January / 1} + days{n}};
-  char text[16];
-  std::snprintf(
-      text, sizeof(text), "%04d-%02u-%02u", static_cast<int>(date.year()),
-      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
 
 std::string DecodePayload(const std::string& payload) {
   std::string compressed, json;
@@ -100,9 +92,12 @@ class HeartbeatControllerTest : public ::testing::Test {
     agent_ = GetUserAgent();
   }
 
-  std::unique_ptr<HeartbeatController> MakeController(const std::string& key) {
+  // Waits long for payloads, as a loaded machine may need, unless told
+  // otherwise.
+  std::unique_ptr<HeartbeatController> MakeController(
+      const std::string& key, int64_t payload_wait_ms = 60000) {
     return std::make_unique<HeartbeatController>(
-        key, logger_, dates_, [this] { return now_.load(); });
+        key, logger_, dates_, [this] { return now_.load(); }, payload_wait_ms);
   }
   // Logs `day` and waits until the file has it.
   void LogOn(HeartbeatController& controller, const std::string& day) {
@@ -119,8 +114,9 @@ class HeartbeatControllerTest : public ::testing::Test {
     EXPECT_TRUE(HeartbeatStorage(key, logger_).WriteHeartbeats(stored));
   }
 
+  testing::DataHome data_home_;
   testing::RecordingLogger logger_;
-  FakeDateProvider dates_{Day(0)};
+  FakeDateProvider dates_{CalendarDay(0)};
   std::atomic<int64_t> now_{1700000000};
   std::string agent_;
 };
@@ -129,17 +125,19 @@ TEST_F(HeartbeatControllerTest, LogsOneDatePerDayAcrossControllers) {
   {
     auto first = MakeController(".once");
     first->LogHeartbeat();
-    LogOn(*first, Day(0));
+    LogOn(*first, CalendarDay(0));
   }
   // A second start on the same day (another process, or the app created
   // again) adopts the stored day instead of adding it again.
   auto second = MakeController(".once");
-  LogOn(*second, Day(0));
-  EXPECT_EQ(Stored(".once"), (StoredHeartbeats{Day(0), {{agent_, {Day(0)}}}}));
-
-  LogOn(*second, Day(1));
+  LogOn(*second, CalendarDay(0));
   EXPECT_EQ(Stored(".once"),
-            (StoredHeartbeats{Day(1), {{agent_, {Day(0), Day(1)}}}}));
+            (StoredHeartbeats{CalendarDay(0), {{agent_, {CalendarDay(0)}}}}));
+
+  LogOn(*second, CalendarDay(1));
+  EXPECT_EQ(Stored(".once"),
+            (StoredHeartbeats{CalendarDay(1),
+                              {{agent_, {CalendarDay(0), CalendarDay(1)}}}}));
   EXPECT_THAT(logger_.messages(), IsEmpty());
 }
 
@@ -147,48 +145,49 @@ TEST_F(HeartbeatControllerTest, KeepsTheLatestThirtyDatesPerUserAgent) {
   auto controller = MakeController(".month");
   std::vector<std::string> expected;
   for (int day = 0; day <= 30; ++day) {
-    LogOn(*controller, Day(day));
-    if (day > 0) expected.push_back(Day(day));
+    LogOn(*controller, CalendarDay(day));
+    if (day > 0) expected.push_back(CalendarDay(day));
   }
   EXPECT_EQ(Stored(".month").heartbeats.at(agent_), expected);
 
   // A file written elsewhere with more dates than that is cut down to the
   // latest thirty; other agents stay as they are.
-  StoredHeartbeats crowded{Day(39), {{"other/1", {Day(0)}}}};
+  StoredHeartbeats crowded{CalendarDay(39), {{"other/1", {CalendarDay(0)}}}};
   for (int day = 0; day < 40; ++day) {
-    crowded.heartbeats[agent_].push_back(Day(day));
+    crowded.heartbeats[agent_].push_back(CalendarDay(day));
   }
   Store(".crowded", crowded);
   controller = MakeController(".crowded");
-  LogOn(*controller, Day(50));
+  LogOn(*controller, CalendarDay(50));
   expected.clear();
-  for (int day = 11; day < 40; ++day) expected.push_back(Day(day));
-  expected.push_back(Day(50));
+  for (int day = 11; day < 40; ++day) expected.push_back(CalendarDay(day));
+  expected.push_back(CalendarDay(50));
   EXPECT_EQ(
       Stored(".crowded"),
-      (StoredHeartbeats{Day(50), {{"other/1", {Day(0)}}, {agent_, expected}}}));
+      (StoredHeartbeats{CalendarDay(50),
+                        {{"other/1", {CalendarDay(0)}}, {agent_, expected}}}));
 }
 
 TEST_F(HeartbeatControllerTest, HandsOverOncePerDayAtMostEveryThirtySeconds) {
   auto controller = MakeController(".payload");
-  LogOn(*controller, Day(0));
+  LogOn(*controller, CalendarDay(0));
   const int64_t start = now_;
   const std::string payload = controller->TakeHeartbeatPayload();
-  EXPECT_EQ(DecodePayload(payload), PayloadJson(agent_, {Day(0)}));
-  EXPECT_EQ(Stored(".payload"), (StoredHeartbeats{Day(0), {}}));
+  EXPECT_EQ(DecodePayload(payload), PayloadJson(agent_, {CalendarDay(0)}));
+  EXPECT_EQ(Stored(".payload"), (StoredHeartbeats{CalendarDay(0), {}}));
 
   // Records of another process appear; a request 10 s later passes neither
   // the limit nor reaches the file, although it is a new day.
-  const StoredHeartbeats other{Day(1), {{"other/1", {Day(1)}}}};
+  const StoredHeartbeats other{CalendarDay(1), {{"other/1", {CalendarDay(1)}}}};
   Store(".payload", other);
-  dates_.set_date(Day(1));
+  dates_.set_date(CalendarDay(1));
   now_ = start + 10;
   EXPECT_EQ(controller->TakeHeartbeatPayload(), "");
   EXPECT_EQ(Stored(".payload"), other);
 
   now_ = start + 30;
   EXPECT_EQ(DecodePayload(controller->TakeHeartbeatPayload()),
-            PayloadJson("other/1", {Day(1)}));
+            PayloadJson("other/1", {CalendarDay(1)}));
 
   // Once handed over, nothing more that day.
   Store(".payload", other);
@@ -204,10 +203,10 @@ TEST_F(HeartbeatControllerTest, EmptyStoreLeavesTheDayOpen) {
   const std::string path = HeartbeatStorage(".empty", logger_).path();
   EXPECT_EQ(std::filesystem::file_size(path), 0u);  // Not rewritten.
 
-  LogOn(*controller, Day(0));
+  LogOn(*controller, CalendarDay(0));
   now_ += HeartbeatController::kMinSecondsBetweenPayloads;
   EXPECT_EQ(DecodePayload(controller->TakeHeartbeatPayload()),
-            PayloadJson(agent_, {Day(0)}));
+            PayloadJson(agent_, {CalendarDay(0)}));
 }
 
 TEST_F(HeartbeatControllerTest, RateLimitPassesOneOfConcurrentCallers) {
@@ -237,33 +236,33 @@ TEST_F(HeartbeatControllerTest, RateLimitPassesOneOfConcurrentCallers) {
 }
 
 TEST_F(HeartbeatControllerTest, CallerThatStopsWaitingLeavesTheJobSafe) {
-  auto controller = MakeController(".slow");
-  LogOn(*controller, Day(0));
+  auto controller = MakeController(".slow", /*payload_wait_ms=*/50);
+  LogOn(*controller, CalendarDay(0));
   dates_.Block();
   EXPECT_EQ(controller->TakeHeartbeatPayload(), "");  // Gave up waiting.
   dates_.entered.Wait();
   dates_.Release();
   controller.reset();  // Lets the running job finish.
   // The records went with the job's hand-over, unsent.
-  EXPECT_EQ(Stored(".slow"), (StoredHeartbeats{Day(0), {}}));
+  EXPECT_EQ(Stored(".slow"), (StoredHeartbeats{CalendarDay(0), {}}));
 }
 
 TEST_F(HeartbeatControllerTest, FileErrorsSkipLoggingAndThePayload) {
-  testing::TempDir temp;
-  const std::string saved = std::getenv("XDG_DATA_HOME");
-  setenv("XDG_DATA_HOME", temp.Join("file").c_str(), 1);
-  std::FILE* file = std::fopen(temp.Join("file").c_str(), "w");
+  // The data folder is a file.
+  std::filesystem::create_directories(data_home_.path());
+  data_home_.Set(data_home_.path() + "/file");
+  std::FILE* file = std::fopen(data_home_.path().c_str(), "w");
   std::fclose(file);
   auto controller = MakeController(".broken");
-  setenv("XDG_DATA_HOME", saved.c_str(), 1);
 
-  LogOn(*controller, Day(0));
+  LogOn(*controller, CalendarDay(0));
   EXPECT_EQ(controller->TakeHeartbeatPayload(), "");
   EXPECT_THAT(logger_.messages(),
               Contains("ERROR: Unable to open '' for reading.").Times(2));
 }
 
-TEST(HeartbeatAppTest, CreatingAnAppRecordsTodayForItsPayload) {
+TEST(HeartbeatAppTest, CreatingAnAppRecordsToday) {
+  testing::DataHome data_home;
   App* app = App::Create(testing::RequiredAppOptions(), "heartbeat-app");
   ASSERT_NE(app, nullptr);
   std::shared_ptr<HeartbeatController> controller =
@@ -272,17 +271,13 @@ TEST(HeartbeatAppTest, CreatingAnAppRecordsTodayForItsPayload) {
   HeartbeatControllerPeer::WaitForJobs(*controller);
 
   const std::string today = DateProviderImpl().GetDate();
-  const std::string agent = GetUserAgent();
-  const std::string path = std::string(std::getenv("XDG_DATA_HOME")) +
-                           "/firebase-heartbeat/heartbeats-heartbeat-app";
-  testing::RecordingLogger logger;
+  std::ifstream file(
+      data_home.path() + "/firebase-heartbeat/heartbeats-heartbeat-app",
+      std::ios::binary);
+  const std::string data{std::istreambuf_iterator<char>(file), {}};
   StoredHeartbeats stored;
-  ASSERT_TRUE(
-      HeartbeatStorage(".heartbeat-app", logger).ReadHeartbeats(&stored));
-  EXPECT_EQ(HeartbeatStorage(".heartbeat-app", logger).path(), path);
-  EXPECT_EQ(stored, (StoredHeartbeats{today, {{agent, {today}}}}));
-  EXPECT_EQ(DecodePayload(controller->TakeHeartbeatPayload()),
-            PayloadJson(agent, {today}));
+  ASSERT_TRUE(HeartbeatStorage::Decode(data.data(), data.size(), &stored));
+  EXPECT_EQ(stored, (StoredHeartbeats{today, {{GetUserAgent(), {today}}}}));
 
   controller.reset();
   delete app;

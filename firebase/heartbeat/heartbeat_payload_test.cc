@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 
@@ -43,9 +42,8 @@ TEST(HeartbeatPayloadTest, DecodesToCompactJsonWithSortedKeys) {
 TEST(HeartbeatPayloadTest, DropsValuesLongerThan1024Characters) {
   StoredHeartbeats stored;
   for (int day = 1; day <= 30; ++day) {
-    char date[16];
-    std::snprintf(date, sizeof(date), "2024-01-%02d", day);
-    stored.heartbeats["fire-cpp/12.0.0"].push_back(date);
+    stored.heartbeats["fire-cpp/12.0.0"].push_back(
+        "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day));
   }
   // A month of one agent is well under the limit.
   EXPECT_FALSE(EncodePayload(stored).empty());

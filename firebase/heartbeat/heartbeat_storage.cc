@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <utility>
 
 #include "firebase/heartbeat/heartbeat_file_generated.h"
 #include "firebase/util/app_data_dir.h"

@@ -4,14 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "testing/data_home.h"
 #include "testing/recording_logger.h"
-#include "testing/temp_dir.h"
 
 namespace firebase {
 namespace heartbeat {
@@ -19,8 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::string DataHome() { return std::getenv("XDG_DATA_HOME"); }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -39,6 +36,7 @@ const StoredHeartbeats kRecords = {
 
 class HeartbeatStorageTest : public ::testing::Test {
  protected:
+  testing::DataHome data_home_;
   testing::RecordingLogger logger_;
 };
 
@@ -61,7 +59,7 @@ TEST_F(HeartbeatStorageTest, FileNameDropsForbiddenCharacters) {
 }
 
 TEST_F(HeartbeatStorageTest, CreatesAnEmptyFileThatCannotLeaveTheFolder) {
-  const std::string folder = DataHome() + "/firebase-heartbeat";
+  const std::string folder = data_home_.path() + "/firebase-heartbeat";
   HeartbeatStorage storage(".../../../escape/x", logger_);
   EXPECT_EQ(storage.path(), folder + "/heartbeats-escapex");
   EXPECT_EQ(std::filesystem::path(storage.path()).parent_path(), folder);
@@ -147,20 +145,17 @@ TEST_F(HeartbeatStorageTest, DamagedFileReadsAsEmptyWithAWarning) {
 }
 
 TEST_F(HeartbeatStorageTest, MissingFolderFailsEveryOperationWithItsMessage) {
-  testing::TempDir temp;
-  const std::string saved = DataHome();
-  setenv("XDG_DATA_HOME", temp.path().c_str(), 1);
-  WriteFile(temp.Join("firebase-heartbeat"), "a file, not a folder");
+  std::filesystem::create_directories(data_home_.path());
+  const std::string folder = data_home_.path() + "/firebase-heartbeat";
+  WriteFile(folder, "a file, not a folder");
   HeartbeatStorage storage(".nofolder", logger_);
-  setenv("XDG_DATA_HOME", saved.c_str(), 1);
 
   EXPECT_EQ(storage.path(), "");
   StoredHeartbeats read;
   EXPECT_FALSE(storage.ReadHeartbeats(&read));
   EXPECT_FALSE(storage.WriteHeartbeats(kRecords));
   EXPECT_THAT(logger_.messages(),
-              ElementsAre("ERROR: Could not create directory " +
-                              temp.Join("firebase-heartbeat") +
+              ElementsAre("ERROR: Could not create directory " + folder +
                               ": non-directory already exists",
                           "ERROR: Unable to open ''.",
                           "ERROR: Unable to open '' for reading.",
@@ -168,7 +163,8 @@ TEST_F(HeartbeatStorageTest, MissingFolderFailsEveryOperationWithItsMessage) {
 }
 
 TEST_F(HeartbeatStorageTest, UnopenableFileIsReportedWithItsPath) {
-  const std::string path = DataHome() + "/firebase-heartbeat/heartbeats-dir";
+  const std::string path =
+      data_home_.path() + "/firebase-heartbeat/heartbeats-dir";
   std::filesystem::create_directories(path);
   HeartbeatStorage storage(".dir", logger_);
   ASSERT_EQ(storage.path(), path);
