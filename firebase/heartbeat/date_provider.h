@@ -1,6 +1,7 @@
 #ifndef FIREBASE_HEARTBEAT_DATE_PROVIDER_H_
 #define FIREBASE_HEARTBEAT_DATE_PROVIDER_H_
 
+#include <chrono>
 #include <string>
 
 namespace firebase {
@@ -15,6 +16,9 @@ class DateProvider {
   virtual ~DateProvider();
   virtual std::string GetDate() const = 0;
 };
+
+// `day` as "YYYY-MM-DD".
+std::string FormatDate(std::chrono::sys_days day);
 
 // The current date in UTC.
 class DateProviderImpl : public DateProvider {
