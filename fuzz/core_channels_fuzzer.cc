@@ -28,8 +28,9 @@ const char* const kChannels[] = {
     "dev.flutter.pigeon.FirebaseCoreHostApi.initializeCore",
     "dev.flutter.pigeon.FirebaseCoreHostApi.optionsFromResource",
     "dev.flutter.pigeon.FirebaseAppHostApi.setAutomaticDataCollectionEnabled",
-    "dev.flutter.pigeon.FirebaseAppHostApi."
-    "setAutomaticResourceManagementEnabled",
+    // clang-format off
+    "dev.flutter.pigeon.FirebaseAppHostApi.setAutomaticResourceManagementEnabled",  // NOLINT
+    // clang-format on
     "dev.flutter.pigeon.FirebaseAppHostApi.delete",
 };
 constexpr size_t kChannelCount = sizeof(kChannels) / sizeof(kChannels[0]);
