@@ -37,6 +37,15 @@ function(marrowstanza_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} marrowstanza_testing
                         marrowstanza_test_main GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM marrowstanza_test_main)
+  # With GoogleTest precompiled, gcc 12 no longer treats its inlined
+  # standard-library code as system headers and reports its known false
+  # positives about std::string copies.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds
+                           -Wno-stringop-overflow -Wno-stringop-overread
+                           -Wno-restrict)
+  endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
