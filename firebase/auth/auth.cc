@@ -307,8 +307,9 @@ User Auth::current_user() {
     listener.semaphore().Wait();
     RemoveAuthStateListener(&listener);
   }
-  MutexLock lock(auth_data_->future_impl.mutex());
-  return auth_data_->user_data != nullptr ? User(auth_data_) : User();
+  // Bound even when nobody is signed in: it then reads as invalid (and
+  // anonymous), like every other view of the signed-in user.
+  return auth_data_->current_user;
 }
 
 void Auth::UseEmulator(std::string host, uint32_t port) {
