@@ -190,10 +190,10 @@ TEST_F(AuthTest, RegistryFunctions) {
   EXPECT_EQ(token, "");
 
   int calls = 0;
-  AuthStateCallback callback{[](void* context) { ++*static_cast<int*>(context); },
-                             &calls};
-  EXPECT_TRUE(
-      registry.CallFunction(kAuthFnAddAuthStateCallback, &app, &callback, nullptr));
+  AuthStateCallback callback{
+      [](void* context) { ++*static_cast<int*>(context); }, &calls};
+  EXPECT_TRUE(registry.CallFunction(kAuthFnAddAuthStateCallback, &app,
+                                    &callback, nullptr));
   NotifyAuthStateListeners(auth->auth_data());
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(registry.CallFunction(kAuthFnRemoveAuthStateCallback, &app,
@@ -216,8 +216,8 @@ TEST_F(AuthTest, DeletingTheAppFirstDeletesTheAuth) {
   delete app;
   bool warned = false;
   for (const std::string& line : log.messages(kLogLevelWarning)) {
-    warned = warned || line.find("should be deleted before the App") !=
-                           std::string::npos;
+    warned = warned ||
+             line.find("should be deleted before the App") != std::string::npos;
   }
   EXPECT_TRUE(warned);
   // The listener no longer refers to the deleted Auth (ASan would see it).
@@ -239,12 +239,12 @@ TEST_F(AuthTest, UseEmulatorAcceptsOnlyPlainAuthorities) {
   struct Case {
     const char* host;
     uint32_t port;
-  } refused[] = {{"", 9099},           {"h", 0},
-                 {"h", 65536},         {"evil.com/x?", 80},
-                 {"user@host", 80},    {"host#frag", 80},
-                 {"a b", 80},          {"back\\slash", 80},
-                 {"line\nbreak", 80},  {"[::1", 80},
-                 {"[zz::1]", 80},      {"host:1", 80}};
+  } refused[] = {{"", 9099},          {"h", 0},
+                 {"h", 65536},        {"evil.com/x?", 80},
+                 {"user@host", 80},   {"host#frag", 80},
+                 {"a b", 80},         {"back\\slash", 80},
+                 {"line\nbreak", 80}, {"[::1", 80},
+                 {"[zz::1]", 80},     {"host:1", 80}};
   for (const Case& c : refused) {
     auth->UseEmulator(c.host, c.port);
     EXPECT_EQ(address(), "emulator-host.local:65535") << c.host;
