@@ -166,26 +166,31 @@ AuthData::AuthData(App* app, Auth* auth, std::unique_ptr<AuthImpl> impl)
 AuthData::~AuthData() = default;
 
 Auth* Auth::GetAuth(App* app, InitResult* init_result_out) {
-  MutexLock lock(Auths().lifecycle_mutex);
   if (app == nullptr) {
     LogAssert("app");
     return nullptr;
   }
-  if (Auth* existing = FindAuth(app)) {
-    if (init_result_out != nullptr) *init_result_out = kInitResultSuccess;
-    if (auto controller = app->GetHeartbeatController()) {
-      controller->LogHeartbeat();
-    }
-    return existing;
-  }
-  Auth* auth = new Auth(app);
-  LogDebug("Creating Auth %p for App %p", static_cast<void*>(auth),
-           static_cast<void*>(app));
+  if (init_result_out != nullptr) *init_result_out = kInitResultSuccess;
+  Auth* auth;
   {
+    MutexLock lock(Auths().lifecycle_mutex);
+    if (Auth* existing = FindAuth(app)) {
+      if (auto controller = app->GetHeartbeatController()) {
+        controller->LogHeartbeat();
+      }
+      return existing;
+    }
+    auth = new Auth(app);
+    LogDebug("Creating Auth %p for App %p", static_cast<void*>(auth),
+             static_cast<void*>(app));
     MutexLock map_lock(Auths().map_mutex);
     Auths().auths[app] = auth;
   }
-  if (init_result_out != nullptr) *init_result_out = kInitResultSuccess;
+  // Outside the lifecycle lock: the app's cleanup runs under the cleanup
+  // registry's lock and then takes the lifecycle lock to delete the Auth.
+  if (CleanupRegistry* cleanup = CleanupRegistry::FindByOwner(app)) {
+    cleanup->RegisterObject(auth, &CleanupAuth);
+  }
   return auth;
 }
 
@@ -220,12 +225,18 @@ Auth::Auth(App* app) : auth_data_(nullptr) {
   AddAuthStateListener(impl_ptr->function_registry_listener.get());
 
   data->future_api_id = FutureApiId(this);
-  if (CleanupRegistry* cleanup = CleanupRegistry::FindByOwner(app)) {
-    cleanup->RegisterObject(this, &CleanupAuth);
-  }
 }
 
 Auth::~Auth() {
+  // Before the lifecycle lock, for the order of the two locks (see
+  // GetAuth). When the app's cleanup deletes this Auth, this is a no-op
+  // under the lock the cleanup already holds.
+  if (auth_data_ != nullptr) {
+    if (CleanupRegistry* cleanup =
+            CleanupRegistry::FindByOwner(auth_data_->app)) {
+      cleanup->UnregisterObject(this);
+    }
+  }
   MutexLock lock(Auths().lifecycle_mutex);
   DeleteInternal();
 }
@@ -239,9 +250,6 @@ void Auth::DeleteInternal() {
   }
   while (!data->future_impl.IsSafeToDelete()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (CleanupRegistry* cleanup = CleanupRegistry::FindByOwner(data->app)) {
-    cleanup->UnregisterObject(this);
   }
   bool last_auth;
   {

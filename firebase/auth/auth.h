@@ -28,8 +28,11 @@ struct ListenerRegistration;
 // Thread-safety: OnAuthStateChanged runs on the thread that caused the
 // change (the Auth's worker thread for network results, the caller's for
 // SignOut and for the call at registration) with the Auth's listener lock
-// held; it may add and remove listeners. A listener must not be destroyed
-// while an Auth it is registered with is being deleted on another thread.
+// held; it may add and remove listeners. The destructor of this base runs
+// after the derived part is gone, so a listener that another thread may
+// be notifying is removed explicitly before it is destroyed. A listener
+// must not be destroyed while an Auth it is registered with is being
+// deleted on another thread.
 class AuthStateListener {
  public:
   AuthStateListener() = default;

@@ -512,7 +512,7 @@ TEST_F(SignInTest, ListenersChangeWhileSignInsComplete) {
     User user = auth_->current_user();
     user.uid();
     auth_->RemoveAuthStateListener(&state);
-    // `token` unregisters itself on destruction.
+    auth_->RemoveIdTokenListener(&token);
   }
   for (const auto& future : futures) {
     ASSERT_TRUE(WaitForFuture(future));
