@@ -16,6 +16,7 @@
 #include "firebase/auth/requests.h"
 #include "firebase/rest/transport_curl.h"
 #include "firebase/util/base64.h"
+#include "testing/auth_worker.h"
 #include "testing/future_wait.h"
 #include "testing/test_apps.h"
 #include "testing/test_services.h"
@@ -28,16 +29,16 @@ using firebase::testing::WaitForFuture;
 
 class Recorder : public AuthStateListener, public IdTokenListener {
  public:
-  void OnAuthStateChanged(Auth* auth) override {
-    off_main_thread = off_main_thread && std::this_thread::get_id() != main;
+  void OnAuthStateChanged(Auth*) override {
+    on_worker = std::this_thread::get_id() != main;
     ++state_calls;
-    (void)auth;
   }
   void OnIdTokenChanged(Auth*) override { ++token_calls; }
   std::thread::id main = std::this_thread::get_id();
   std::atomic<int> state_calls{0};
   std::atomic<int> token_calls{0};
-  std::atomic<bool> off_main_thread{true};
+  // Where the last state notification ran.
+  std::atomic<bool> on_worker{false};
 };
 
 // An address unique to this run, so that tests never meet each other's
@@ -71,7 +72,7 @@ class AuthEmulatorTest : public ::testing::Test {
     auth_.reset(Auth::GetAuth(app_.get()));
     auth_->UseEmulator(address.substr(0, colon),
                        ParsePort(address.substr(colon + 1)));
-    auth_->current_user();
+    firebase::testing::DrainAuthWorker(auth_.get());
     auth_->AddAuthStateListener(&recorder_);
     auth_->AddIdTokenListener(&recorder_);
   }
@@ -98,6 +99,7 @@ TEST_F(AuthEmulatorTest, PasswordAccountLifecycle) {
   ASSERT_EQ(created.error(), kAuthErrorNone) << created.error_message();
   const std::string uid = created.result()->user.uid();
   EXPECT_FALSE(uid.empty());
+  EXPECT_TRUE(recorder_.on_worker);
   EXPECT_EQ(auth_->current_user().email(), email);
   EXPECT_FALSE(auth_->current_user().is_anonymous());
 
@@ -107,8 +109,9 @@ TEST_F(AuthEmulatorTest, PasswordAccountLifecycle) {
   ASSERT_EQ(providers.result()->providers.size(), 1u);
   EXPECT_EQ(providers.result()->providers[0], "password");
 
-  auth_->SignOut();
+  auth_->SignOut();  // Told on this thread.
   EXPECT_FALSE(auth_->current_user().is_valid());
+  EXPECT_FALSE(recorder_.on_worker);
 
   Future<AuthResult> signed_in =
       Finish(auth_->SignInWithEmailAndPassword(email.c_str(), "s3cret!!"));
@@ -118,11 +121,11 @@ TEST_F(AuthEmulatorTest, PasswordAccountLifecycle) {
   Future<void> reset = Finish(auth_->SendPasswordResetEmail(email.c_str()));
   EXPECT_EQ(reset.error(), kAuthErrorNone) << reset.error_message();
 
-  // Created, signed out, signed in again: three changes of each kind,
-  // all told on the worker thread.
-  EXPECT_EQ(recorder_.state_calls, 4);  // With the call at registration.
+  EXPECT_TRUE(recorder_.on_worker);
+  // Created, signed out, signed in again: three changes of each kind, plus
+  // the call at registration.
+  EXPECT_EQ(recorder_.state_calls, 4);
   EXPECT_EQ(recorder_.token_calls, 4);
-  EXPECT_TRUE(recorder_.off_main_thread);
 }
 
 TEST_F(AuthEmulatorTest, WrongPassword) {

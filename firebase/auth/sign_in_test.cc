@@ -14,7 +14,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_error.h"
-#include "firebase/scheduler/semaphore.h"
+#include "testing/auth_worker.h"
 #include "testing/fake_auth_service.h"
 #include "testing/future_wait.h"
 #include "testing/log_capture.h"
@@ -73,11 +73,8 @@ class SignInTest : public ::testing::Test {
     ASSERT_NE(app_, nullptr);
     auth_.reset(Auth::GetAuth(app_.get()));
     auth_->UseEmulator("127.0.0.1", static_cast<uint32_t>(service_.port()));
-    // Loaded, and the first notification over: it is the worker's first
-    // job, so a later job runs after it.
-    Semaphore done;
-    auth_->auth_data()->auth_impl->scheduler.Schedule([&done] { done.Post(); });
-    done.Wait();
+    // Loaded, and the first notification over.
+    firebase::testing::DrainAuthWorker(auth_.get());
     auth_->AddAuthStateListener(&state_);
     auth_->AddIdTokenListener(&token_);
     state_.calls = 0;
