@@ -127,6 +127,19 @@ void SignOutUser(AuthData* auth_data) {
   if (!old_token.empty()) NotifyIdTokenListeners(auth_data);
 }
 
+bool ApplySignOutRule(AuthData* auth_data, AuthError error) {
+  if (error != kAuthErrorUserDisabled && error != kAuthErrorUserNotFound &&
+      error != kAuthErrorUserTokenExpired) {
+    return false;
+  }
+  if (auth_data->auth == nullptr) {
+    LogAssert("auth");
+    return false;
+  }
+  SignOutUser(auth_data);
+  return true;
+}
+
 bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
                         const Credential& credential) {
   if (provider == kProviderIdPhone) {

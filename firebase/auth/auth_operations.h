@@ -113,6 +113,11 @@ void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
 // ID token) was not empty.
 void SignOutUser(AuthData* auth_data);
 
+// The sign-out rule of account operations and token refresh (sign-ins do
+// not apply it): an error saying that the user is gone (disabled, not
+// found, token expired) signs the user out first. True when it did.
+bool ApplySignOutRule(AuthData* auth_data, AuthError error);
+
 // Checks made before any request; on failure the future fails with the
 // error and false is returned.
 bool ValidateCredential(const PromiseBase& promise, const std::string& provider,

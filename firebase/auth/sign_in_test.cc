@@ -14,6 +14,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_error.h"
+#include "firebase/auth/auth_operations.h"
 #include "testing/auth_worker.h"
 #include "testing/fake_auth_service.h"
 #include "testing/future_wait.h"
@@ -159,6 +160,22 @@ TEST_F(SignInTest, EmailSignInLooksTheAccountUpWithTheNewToken) {
   EXPECT_EQ(token_.calls, 1);
   EXPECT_NE(state_.thread, std::this_thread::get_id());
   EXPECT_NE(token_.thread, std::this_thread::get_id());
+}
+
+TEST_F(SignInTest, LinkedProvidersAndTheSignOutRule) {
+  SignInAs("uid-1", "tok-1");
+  EXPECT_TRUE(IsProviderLinked(auth_->auth_data(), "password"));
+  EXPECT_FALSE(IsProviderLinked(auth_->auth_data(), kProviderIdGoogle));
+  for (AuthError kept : {kAuthErrorWrongPassword, kAuthErrorInvalidUserToken,
+                         kAuthErrorNetworkRequestFailed}) {
+    EXPECT_FALSE(ApplySignOutRule(auth_->auth_data(), kept));
+  }
+  EXPECT_TRUE(auth_->current_user().is_valid());
+  EXPECT_TRUE(ApplySignOutRule(auth_->auth_data(), kAuthErrorUserDisabled));
+  EXPECT_FALSE(auth_->current_user().is_valid());
+  EXPECT_FALSE(IsProviderLinked(auth_->auth_data(), "password"));
+  EXPECT_EQ(state_.calls, 2);
+  EXPECT_EQ(token_.calls, 2);
 }
 
 TEST_F(SignInTest, SignInRulesForListeners) {
