@@ -269,8 +269,9 @@ void Auth::DeleteInternal() {
       RemoveIdTokenListener(data->id_token_listeners.back());
     }
   }
-  if (last_auth)
+  if (last_auth) {
     FutureImplRegistry::DeleteFutureImpl(kAuthCredentialsFutureOwner);
+  }
 
   AuthImpl* impl = data->auth_impl.get();
   impl->scheduler.CancelAllAndShutdownWorkerThread();

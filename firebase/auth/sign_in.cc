@@ -15,6 +15,27 @@ constexpr char kUnsupportedOnDesktop[] =
 
 bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
+// Operations on an Auth that is being deleted are a caller error.
+bool HasAuthData(const AuthData* auth_data) {
+  if (auth_data != nullptr) return true;
+  LogAssert("auth_data");
+  return false;
+}
+
+// The checks of the e-mail and password operations, in order.
+bool CheckEmailAndPassword(const PromiseBase& promise, const char* email,
+                           const char* password) {
+  if (IsEmpty(email)) {
+    promise.Fail(kAuthErrorMissingEmail);
+    return false;
+  }
+  if (IsEmpty(password)) {
+    promise.Fail(kAuthErrorMissingPassword);
+    return false;
+  }
+  return true;
+}
+
 template <typename T>
 Future<T> LastResultOf(const AuthData* auth_data, int operation) {
   if (auth_data == nullptr) return Future<T>();
@@ -87,10 +108,7 @@ Future<ResultT> SignInWithCredentialAs(AuthData* auth_data, int operation,
 
 Future<Auth::FetchProvidersResult> Auth::FetchProvidersForEmail(
     const char* email) {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return Future<FetchProvidersResult>();
-  }
+  if (!HasAuthData(auth_data_)) return Future<FetchProvidersResult>();
   Promise<FetchProvidersResult> promise(&auth_data_->future_impl,
                                         kAuthFn_FetchProvidersForEmail);
   if (IsEmpty(email)) {
@@ -112,10 +130,7 @@ Future<Auth::FetchProvidersResult> Auth::FetchProvidersForEmailLastResult()
 }
 
 Future<AuthResult> Auth::SignInWithCustomToken(const char* token) {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return Future<AuthResult>();
-  }
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInWithCustomToken);
   if (IsEmpty(token)) {
@@ -155,10 +170,7 @@ Future<AuthResult> Auth::SignInAndRetrieveDataWithCredentialLastResult() const {
 }
 
 Future<AuthResult> Auth::SignInAnonymously() {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return Future<AuthResult>();
-  }
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInAnonymously);
   bool anonymous_signed_in;
@@ -187,18 +199,10 @@ Future<AuthResult> Auth::SignInAnonymouslyLastResult() const {
 
 Future<AuthResult> Auth::SignInWithEmailAndPassword(const char* email,
                                                     const char* password) {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return Future<AuthResult>();
-  }
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInWithEmailAndPassword);
-  if (IsEmpty(email)) {
-    promise.Fail(kAuthErrorMissingEmail);
-    return promise.future();
-  }
-  if (IsEmpty(password)) {
-    promise.Fail(kAuthErrorMissingPassword);
+  if (!CheckEmailAndPassword(promise, email, password)) {
     return promise.future();
   }
   CallAsync(auth_data_, promise.handle(),
@@ -231,18 +235,10 @@ Future<AuthResult> Auth::SignInWithProviderLastResult() const {
 
 Future<AuthResult> Auth::CreateUserWithEmailAndPassword(const char* email,
                                                         const char* password) {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return Future<AuthResult>();
-  }
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_CreateUserWithEmailAndPassword);
-  if (IsEmpty(email)) {
-    promise.Fail(kAuthErrorMissingEmail);
-    return promise.future();
-  }
-  if (IsEmpty(password)) {
-    promise.Fail(kAuthErrorMissingPassword);
+  if (!CheckEmailAndPassword(promise, email, password)) {
     return promise.future();
   }
   CallAsync(auth_data_, promise.handle(),
@@ -259,10 +255,7 @@ Future<AuthResult> Auth::CreateUserWithEmailAndPasswordLastResult() const {
 }
 
 Future<void> Auth::SendPasswordResetEmail(const char* email) {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return Future<void>();
-  }
+  if (!HasAuthData(auth_data_)) return Future<void>();
   Promise<void> promise(&auth_data_->future_impl,
                         kAuthFn_SendPasswordResetEmail);
   if (IsEmpty(email)) {
