@@ -19,8 +19,8 @@
 #include "firebase/auth/request.fbs.inc.h"
 #include "firebase/auth/requests.h"
 #include "firebase/auth/response.fbs.inc.h"
+#include "firebase/scheduler/semaphore.h"
 #include "testing/fake_auth_service.h"
-#include "testing/future_wait.h"
 #include "testing/test_apps.h"
 
 namespace firebase {
@@ -101,10 +101,14 @@ void BM_SignInVsBareLibcurl(benchmark::State& state) {
   std::unique_ptr<Auth> auth(Auth::GetAuth(BenchApp()));
   auth->UseEmulator("127.0.0.1", static_cast<uint32_t>(Service().port()));
   BareSignIn bare;
-  auto sign_in = [&auth] {
+  // Woken by the completion, as a caller waiting for the result would be.
+  Semaphore done;
+  auto sign_in = [&auth, &done] {
     Future<AuthResult> future =
         auth->SignInWithEmailAndPassword("bench@example.com", "pw");
-    return firebase::testing::WaitForFuture(future) && future.error() == 0;
+    future.OnCompletion([&done](const Future<AuthResult>&) { done.Post(); });
+    done.Wait();
+    return future.error() == 0;
   };
   // Warm both connections.
   sign_in();
