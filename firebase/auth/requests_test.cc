@@ -127,6 +127,17 @@ TEST_F(RequestsTest, UrlsAndBodiesOfEveryRequest) {
               ElementsAre("returnSecureToken", "token"));
 }
 
+TEST_F(RequestsTest, HeartbeatHeadersNeverOnTokenRefresh) {
+  // The app's heartbeat payload waits for the first request that may
+  // carry it.
+  SecureTokenRequest token(app(), "k", "refresh");
+  EXPECT_EQ(Header(token, "x-firebase-client"), nullptr);
+  EXPECT_EQ(Header(token, "X-Firebase-GMPID"), nullptr);
+  VerifyPasswordRequest password(app(), "k", "a", "b");
+  ASSERT_NE(Header(password, "x-firebase-client"), nullptr);
+  EXPECT_EQ(*Header(password, "X-Firebase-GMPID"), "app");
+}
+
 TEST_F(RequestsTest, OobAndAccountUpdateBuilders) {
   const char* key = "k";
   auto reset = GetOobConfirmationCodeRequest::ForPasswordReset(app(), key,

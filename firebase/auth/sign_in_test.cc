@@ -127,10 +127,15 @@ TEST_F(SignInTest, EmailSignInLooksTheAccountUpWithTheNewToken) {
   EXPECT_TRUE(
       Body(requests[0]).map()[Variant("returnSecureToken")].bool_value());
   EXPECT_EQ(*requests[0].header("Content-Type"), "application/json");
-  // Sign-in requests carry no locale; there is no heartbeat payload yet.
+  // Sign-in requests carry no locale. The app's first request carries
+  // today's heartbeat with the app ID; the next one has nothing to send.
   EXPECT_EQ(requests[0].header("X-Firebase-Locale"), nullptr);
-  EXPECT_EQ(requests[0].header("x-firebase-client"), nullptr);
-  EXPECT_EQ(requests[0].header("X-Firebase-GMPID"), nullptr);
+  ASSERT_NE(requests[0].header("x-firebase-client"), nullptr);
+  EXPECT_FALSE(requests[0].header("x-firebase-client")->empty());
+  ASSERT_NE(requests[0].header("X-Firebase-GMPID"), nullptr);
+  EXPECT_EQ(*requests[0].header("X-Firebase-GMPID"), "app");
+  EXPECT_EQ(requests[1].header("x-firebase-client"), nullptr);
+  EXPECT_EQ(requests[1].header("X-Firebase-GMPID"), nullptr);
   EXPECT_EQ(requests[1].path,
             FakeAuthService::Path(FakeAuthService::kGetAccountInfo));
   EXPECT_EQ(Member(requests[1], "idToken"), "tok-1");
