@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -128,12 +129,14 @@ TEST_F(RequestsTest, UrlsAndBodiesOfEveryRequest) {
 }
 
 TEST_F(RequestsTest, HeartbeatHeadersNeverOnTokenRefresh) {
-  // The app's heartbeat payload waits for the first request that may
+  // A fresh app's heartbeat payload waits for the first request that may
   // carry it.
-  SecureTokenRequest token(app(), "k", "refresh");
+  std::unique_ptr<App> fresh(App::Create(
+      firebase::testing::RequiredAppOptions(), "requests_heartbeat_test"));
+  SecureTokenRequest token(*fresh, "k", "refresh");
   EXPECT_EQ(Header(token, "x-firebase-client"), nullptr);
   EXPECT_EQ(Header(token, "X-Firebase-GMPID"), nullptr);
-  VerifyPasswordRequest password(app(), "k", "a", "b");
+  VerifyPasswordRequest password(*fresh, "k", "a", "b");
   ASSERT_NE(Header(password, "x-firebase-client"), nullptr);
   EXPECT_EQ(*Header(password, "X-Firebase-GMPID"), "app");
 }
