@@ -1,0 +1,388 @@
+// Creation and deletion of Auth objects, their settings and the functions
+// they offer through the app's function registry.
+#include "firebase/auth/auth.h"
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "firebase/app/app.h"
+#include "firebase/app/log.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/auth/emulator_address.h"
+#include "firebase/auth/user_persistence.h"
+#include "firebase/futures/cleanup_registry.h"
+#include "firebase/futures/future_impl_registry.h"
+#include "firebase/heartbeat/heartbeat_controller.h"
+#include "firebase/rest/transport_curl.h"
+#include "firebase/util/no_destructor.h"
+
+namespace firebase {
+namespace auth {
+
+const char kAuthCredentialsFutureOwner[] = "Auth-Credentials";
+
+namespace {
+
+// Every Auth of the process by app.
+struct AuthMap {
+  // Serialises GetAuth and deletion; held while an Auth is being built or
+  // taken apart.
+  Mutex lifecycle_mutex;
+  // Guards `auths` alone, for lookups from any thread (requests on the
+  // worker, registry functions) that must not wait for a deletion.
+  Mutex map_mutex;
+  std::map<App*, Auth*> auths;
+};
+
+AuthMap& Auths() {
+  static NoDestructor<AuthMap> auths;
+  return *auths;
+}
+
+Auth* FindAuth(App* app) {
+  MutexLock lock(Auths().map_mutex);
+  auto it = Auths().auths.find(app);
+  return it != Auths().auths.end() ? it->second : nullptr;
+}
+
+uint32_t Low32(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+void CleanupAuth(void* object) {
+  Auth* auth = static_cast<Auth*>(object);
+  AuthData* auth_data = auth->auth_data();
+  App* app = auth_data != nullptr ? auth_data->app : nullptr;
+  LogWarning(
+      "Auth object 0x%08x should be deleted before the App 0x%08x it depends "
+      "upon.",
+      static_cast<unsigned>(Low32(auth)), static_cast<unsigned>(Low32(app)));
+  delete auth;
+}
+
+// Registry functions. Each finds the app's Auth first.
+
+bool GetCurrentToken(App* app, void* /*args*/, void* out) {
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr) return false;
+  auth->current_user();
+  AuthData* auth_data = auth->auth_data();
+  IdTokenRefreshListener& listener =
+      auth_data->auth_impl->token_refresher.listener;
+  MutexLock token_lock(auth_data->token_mutex);
+  MutexLock listener_lock(listener.mutex());
+  if (out != nullptr) *static_cast<std::string*>(out) = listener.token();
+  return true;
+}
+
+bool StartTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr) return false;
+  TokenRefresher& refresher = auth->auth_data()->auth_impl->token_refresher;
+  {
+    MutexLock lock(refresher.mutex);
+    ++refresher.ref_count;
+  }
+  refresher.wake.Post();
+  return true;
+}
+
+bool StopTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr) return false;
+  TokenRefresher& refresher = auth->auth_data()->auth_impl->token_refresher;
+  MutexLock lock(refresher.mutex);
+  --refresher.ref_count;
+  return true;
+}
+
+bool GetTokenAsync(App* /*app*/, void* /*args*/, void* /*out*/) {
+  // Served together with the user's own GetToken, which is not offered
+  // yet: nobody can be handed a token future.
+  return false;
+}
+
+bool GetCurrentUserUid(App* app, void* /*args*/, void* out) {
+  std::string* uid = static_cast<std::string*>(out);
+  if (uid != nullptr) uid->clear();
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr) return false;
+  User user = auth->current_user();
+  if (!user.is_valid()) return false;
+  if (uid != nullptr) *uid = user.uid();
+  return true;
+}
+
+bool AddAuthStateCallback(App* app, void* args, void* /*out*/) {
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr || args == nullptr) return false;
+  auth->auth_data()->auth_impl->function_registry_listener->Add(
+      *static_cast<AuthStateCallback*>(args));
+  return true;
+}
+
+bool RemoveAuthStateCallback(App* app, void* args, void* /*out*/) {
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr || args == nullptr) return false;
+  auth->auth_data()->auth_impl->function_registry_listener->Remove(
+      *static_cast<AuthStateCallback*>(args));
+  return true;
+}
+
+struct RegistryEntry {
+  AuthRegistryFunction id;
+  FunctionRegistry::Function function;
+};
+
+constexpr RegistryEntry kRegistryFunctions[] = {
+    {kAuthFnGetCurrentToken, &GetCurrentToken},
+    {kAuthFnGetCurrentUserUid, &GetCurrentUserUid},
+    {kAuthFnStartTokenRefresh, &StartTokenRefresh},
+    {kAuthFnStopTokenRefresh, &StopTokenRefresh},
+    {kAuthFnGetTokenAsync, &GetTokenAsync},
+    {kAuthFnAddAuthStateCallback, &AddAuthStateCallback},
+    {kAuthFnRemoveAuthStateCallback, &RemoveAuthStateCallback},
+};
+
+std::string FutureApiId(const Auth* auth) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "Auth%" PRIxPTR,
+                reinterpret_cast<uintptr_t>(auth));
+  return text;
+}
+
+}  // namespace
+
+AuthData::AuthData(App* app, Auth* auth, std::unique_ptr<AuthImpl> impl)
+    : app(app),
+      auth(auth),
+      future_impl(kNumAuthFunctions),
+      current_user(this),
+      auth_impl(std::move(impl)) {}
+
+AuthData::~AuthData() = default;
+
+Auth* Auth::GetAuth(App* app, InitResult* init_result_out) {
+  if (app == nullptr) {
+    LogAssert("app");
+    return nullptr;
+  }
+  if (init_result_out != nullptr) *init_result_out = kInitResultSuccess;
+  Auth* auth;
+  {
+    MutexLock lock(Auths().lifecycle_mutex);
+    if (Auth* existing = FindAuth(app)) {
+      if (auto controller = app->GetHeartbeatController()) {
+        controller->LogHeartbeat();
+      }
+      return existing;
+    }
+    auth = new Auth(app);
+    LogDebug("Creating Auth %p for App %p", static_cast<void*>(auth),
+             static_cast<void*>(app));
+    MutexLock map_lock(Auths().map_mutex);
+    Auths().auths[app] = auth;
+  }
+  // Outside the lifecycle lock: the app's cleanup runs under the cleanup
+  // registry's lock and then takes the lifecycle lock to delete the Auth.
+  if (CleanupRegistry* cleanup = CleanupRegistry::FindByOwner(app)) {
+    cleanup->RegisterObject(auth, &CleanupAuth);
+  }
+  return auth;
+}
+
+Auth::Auth(App* app) : auth_data_(nullptr) {
+  auto impl = std::make_unique<AuthImpl>(app->options().api_key(), app->name());
+  auth_data_ = new AuthData(app, this, std::move(impl));
+  AuthData* data = auth_data_;
+  AuthImpl* impl_ptr = data->auth_impl.get();
+
+  rest::InitTransportCurl();
+  for (const RegistryEntry& entry : kRegistryFunctions) {
+    // An id that is already taken keeps its function.
+    app->function_registry().RegisterFunction(entry.id, entry.function);
+  }
+  StartLoadingPersistedUser(data);
+
+  TokenRefresher& refresher = impl_ptr->token_refresher;
+  {
+    MutexLock lock(refresher.mutex);
+    refresher.is_shutting_down = false;
+    refresher.auth = this;
+  }
+  AddIdTokenListener(&refresher.listener);
+  {
+    // The refresher's own listener does not ask for refreshes.
+    MutexLock lock(refresher.mutex);
+    refresher.ref_count = 0;
+  }
+
+  impl_ptr->function_registry_listener =
+      std::make_unique<FunctionRegistryAuthStateListener>();
+  AddAuthStateListener(impl_ptr->function_registry_listener.get());
+
+  data->future_api_id = FutureApiId(this);
+}
+
+Auth::~Auth() {
+  // Before the lifecycle lock, for the order of the two locks (see
+  // GetAuth). When the app's cleanup deletes this Auth, this is a no-op
+  // under the lock the cleanup already holds.
+  if (auth_data_ != nullptr) {
+    if (CleanupRegistry* cleanup =
+            CleanupRegistry::FindByOwner(auth_data_->app)) {
+      cleanup->UnregisterObject(this);
+    }
+  }
+  MutexLock lock(Auths().lifecycle_mutex);
+  DeleteInternal();
+}
+
+void Auth::DeleteInternal() {
+  AuthData* data = auth_data_;
+  if (data == nullptr) return;
+  {
+    MutexLock lock(data->destructing_mutex);
+    data->destructing = true;
+  }
+  while (!data->future_impl.IsSafeToDelete()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  bool last_auth;
+  {
+    MutexLock map_lock(Auths().map_mutex);
+    Auths().auths.erase(data->app);
+    last_auth = Auths().auths.empty();
+  }
+  LogDebug("Deleting Auth %p for App %p", static_cast<void*>(this),
+           static_cast<void*>(data->app));
+
+  {
+    MutexLock lock(data->listeners_mutex);
+    while (!data->auth_state_listeners.empty()) {
+      RemoveAuthStateListener(data->auth_state_listeners.back());
+    }
+    while (!data->id_token_listeners.empty()) {
+      RemoveIdTokenListener(data->id_token_listeners.back());
+    }
+  }
+  if (last_auth) {
+    FutureImplRegistry::DeleteFutureImpl(kAuthCredentialsFutureOwner);
+  }
+
+  AuthImpl* impl = data->auth_impl.get();
+  impl->scheduler.CancelAllAndShutdownWorkerThread();
+  for (const RegistryEntry& entry : kRegistryFunctions) {
+    data->app->function_registry().UnregisterFunction(entry.id);
+  }
+  RemoveAuthStateListener(impl->function_registry_listener.get());
+  impl->function_registry_listener.reset();
+  TokenRefresher& refresher = impl->token_refresher;
+  {
+    MutexLock lock(refresher.mutex);
+    refresher.is_shutting_down = true;
+  }
+  RemoveIdTokenListener(&refresher.listener);
+  refresher.wake.Post();
+  if (refresher.thread.joinable()) refresher.thread.join();
+  RemoveAuthStateListener(impl->user_data_persist.get());
+  {
+    MutexLock lock(data->future_impl.mutex());
+    data->user_data.reset();
+    data->user_infos.clear();
+  }
+  data->auth_impl.reset();
+  rest::CleanupTransportCurl();
+
+  auth_data_ = nullptr;
+  delete data;
+}
+
+App& Auth::app() { return *auth_data_->app; }
+
+User Auth::current_user() {
+  if (auth_data_ == nullptr) {
+    LogAssert("auth_data_ != nullptr");
+    return User();
+  }
+  {
+    // Called at once unless the stored user is still loading; then by the
+    // first notification after loading.
+    CurrentUserBlockListener listener;
+    AddAuthStateListener(&listener);
+    listener.semaphore().Wait();
+    RemoveAuthStateListener(&listener);
+  }
+  // Bound even when nobody is signed in: it then reads as invalid (and
+  // anonymous), like every other view of the signed-in user.
+  return auth_data_->current_user;
+}
+
+void Auth::UseEmulator(std::string host, uint32_t port) {
+  if (auth_data_ == nullptr) {
+    LogAssert("auth_data_ != nullptr");
+    return;
+  }
+  std::string address = MakeEmulatorAddress(host, port);
+  if (address.empty()) {
+    LogError(
+        "UseEmulator: the host must be a host name, an IPv4 address or a "
+        "bracketed IPv6 address and the port 1 to 65535; the emulator "
+        "address is unchanged.");
+    return;
+  }
+  AuthImpl* impl = auth_data_->auth_impl.get();
+  MutexLock lock(impl->settings_mutex);
+  impl->emulator_address = address;
+}
+
+std::string Auth::language_code() const {
+  if (auth_data_ == nullptr) return "";
+  AuthImpl* impl = auth_data_->auth_impl.get();
+  MutexLock lock(impl->settings_mutex);
+  return impl->language_code;
+}
+
+void Auth::set_language_code(const char* language_code) {
+  if (auth_data_ == nullptr) return;
+  AuthImpl* impl = auth_data_->auth_impl.get();
+  MutexLock lock(impl->settings_mutex);
+  impl->language_code = language_code != nullptr ? language_code : "";
+}
+
+void Auth::ClearLanguageCode() { set_language_code(nullptr); }
+
+std::string LanguageCode(AuthData* auth_data) {
+  AuthImpl* impl = auth_data->auth_impl.get();
+  MutexLock lock(impl->settings_mutex);
+  return impl->language_code;
+}
+
+std::string EmulatorAddressForRequest(App& app,
+                                      const std::string& environment_address) {
+  MutexLock map_lock(Auths().map_mutex);
+  auto it = Auths().auths.find(&app);
+  AuthImpl* impl = it != Auths().auths.end() && it->second->auth_data()
+                       ? it->second->auth_data()->auth_impl.get()
+                       : nullptr;
+  bool warn = !environment_address.empty();
+  if (impl != nullptr) {
+    MutexLock lock(impl->settings_mutex);
+    if (!impl->emulator_address.empty()) return impl->emulator_address;
+    warn = warn && !impl->environment_emulator_warned;
+    if (warn) impl->environment_emulator_warned = true;
+  }
+  if (warn) {
+    LogWarning(
+        "USE_AUTH_EMULATOR is set: authentication requests go unencrypted "
+        "to the emulator at %s.",
+        environment_address.c_str());
+  }
+  return environment_address;
+}
+
+}  // namespace auth
+}  // namespace firebase

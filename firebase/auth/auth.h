@@ -1,0 +1,176 @@
+#ifndef FIREBASE_AUTH_AUTH_H_
+#define FIREBASE_AUTH_AUTH_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "firebase/app/app_initializer.h"
+#include "firebase/auth/auth_error.h"
+#include "firebase/auth/auth_result.h"
+#include "firebase/auth/credential.h"
+#include "firebase/auth/user.h"
+#include "firebase/futures/future.h"
+#include "firebase/scheduler/mutex.h"
+
+namespace firebase {
+class App;
+
+namespace auth {
+
+class Auth;
+struct AuthData;
+struct ListenerRegistration;
+
+// Told when somebody signs in or out. A listener may be registered with
+// several Auth objects; destroying it unregisters it from all of them.
+//
+// Thread-safety: OnAuthStateChanged runs on the thread that caused the
+// change (the Auth's worker thread for network results, the caller's for
+// SignOut and for the call at registration) with the Auth's listener lock
+// held; it may add and remove listeners. The destructor of this base runs
+// after the derived part is gone, so a listener that another thread may
+// be notifying is removed explicitly before it is destroyed. A listener
+// must not be destroyed while an Auth it is registered with is being
+// deleted on another thread.
+class AuthStateListener {
+ public:
+  AuthStateListener() = default;
+  virtual ~AuthStateListener();
+  AuthStateListener(const AuthStateListener&) = delete;
+  AuthStateListener& operator=(const AuthStateListener&) = delete;
+
+  virtual void OnAuthStateChanged(Auth* auth) = 0;
+
+ private:
+  friend struct ListenerRegistration;
+  Mutex mutex_;               // Guards auths_.
+  std::vector<Auth*> auths_;  // Where this listener is registered.
+};
+
+// Told when the signed-in user's ID token changes (sign-in, refresh,
+// sign-out). As AuthStateListener otherwise.
+class IdTokenListener {
+ public:
+  IdTokenListener() = default;
+  virtual ~IdTokenListener();
+  IdTokenListener(const IdTokenListener&) = delete;
+  IdTokenListener& operator=(const IdTokenListener&) = delete;
+
+  virtual void OnIdTokenChanged(Auth* auth) = 0;
+
+ private:
+  friend struct ListenerRegistration;
+  Mutex mutex_;
+  std::vector<Auth*> auths_;
+};
+
+// The authentication service of one App: signs users in and out against
+// the Identity Toolkit and Secure Token services (or a local emulator),
+// keeps the signed-in user, and tells listeners of every change.
+//
+// Every operation returns at once with a Future that completes on the
+// Auth's worker thread (argument errors complete it at once, on the
+// caller's thread). Operations run one at a time, in order of call. The
+// last future of each operation stays available as its LastResult.
+//
+// Thread-safety: every member may be called from any thread, except that
+// current_user() must not be called on the worker thread (it may wait for
+// it) and the destructor must not run on the worker thread or inside a
+// listener.
+class Auth {
+ public:
+  struct FetchProvidersResult {
+    std::vector<std::string> providers;
+  };
+
+  // The Auth of `app`, created on first use; init_result_out (when not
+  // null) gets kInitResultSuccess. Null only when app is null.
+  static Auth* GetAuth(App* app, InitResult* init_result_out = nullptr);
+
+  // Waits for pending operations to complete, then cancels what is still
+  // queued, unregisters every listener and releases the service.
+  ~Auth();
+
+  Auth(const Auth&) = delete;
+  Auth& operator=(const Auth&) = delete;
+
+  App& app();
+
+  // A view of the signed-in user; invalid when nobody is signed in. Waits
+  // until the stored user (if any) has been loaded.
+  User current_user();
+
+  // A listener added after the stored user has loaded is called at once.
+  void AddAuthStateListener(AuthStateListener* listener);
+  void RemoveAuthStateListener(AuthStateListener* listener);
+  void AddIdTokenListener(IdTokenListener* listener);
+  void RemoveIdTokenListener(IdTokenListener* listener);
+
+  // Sends this Auth's requests to a local emulator at host:port over
+  // plain http. A host or port that would not make a plain host:port
+  // authority is refused (logged); the previous address stays.
+  void UseEmulator(std::string host, uint32_t port);
+
+  // Sent as "X-Firebase-Locale" with e-mail and password requests when
+  // not empty. Null stores the empty string.
+  std::string language_code() const;
+  void set_language_code(const char* language_code);
+  void ClearLanguageCode();
+
+  // The sign-in methods an e-mail address can use.
+  Future<FetchProvidersResult> FetchProvidersForEmail(const char* email);
+  Future<FetchProvidersResult> FetchProvidersForEmailLastResult() const;
+
+  Future<AuthResult> SignInWithCustomToken(const char* token);
+  Future<AuthResult> SignInWithCustomTokenLastResult() const;
+
+  // An invalid credential is refused with an invalid Future.
+  Future<User> SignInWithCredential(const Credential& credential);
+  Future<User> SignInWithCredentialLastResult() const;
+
+  Future<AuthResult> SignInAndRetrieveDataWithCredential(
+      const Credential& credential);
+  Future<AuthResult> SignInAndRetrieveDataWithCredentialLastResult() const;
+
+  // While an anonymous user is signed in, completes at once with that
+  // user and sends nothing.
+  Future<AuthResult> SignInAnonymously();
+  Future<AuthResult> SignInAnonymouslyLastResult() const;
+
+  Future<AuthResult> SignInWithEmailAndPassword(const char* email,
+                                                const char* password);
+  Future<AuthResult> SignInWithEmailAndPasswordLastResult() const;
+
+  // Not offered on desktop: fails with kAuthErrorUnimplemented.
+  Future<AuthResult> SignInWithProvider(FederatedAuthProvider* provider);
+  Future<AuthResult> SignInWithProviderLastResult() const;
+
+  Future<AuthResult> CreateUserWithEmailAndPassword(const char* email,
+                                                    const char* password);
+  Future<AuthResult> CreateUserWithEmailAndPasswordLastResult() const;
+
+  Future<void> SendPasswordResetEmail(const char* email);
+  Future<void> SendPasswordResetEmailLastResult() const;
+
+  // Forgets the signed-in user at once and tells the listeners (each list
+  // only when it had something to forget).
+  void SignOut();
+
+  // The engine's state, for the engine's own parts (user operations,
+  // persistence, bridges' tests); null once deletion has begun.
+  AuthData* auth_data() const { return auth_data_; }
+
+ private:
+  explicit Auth(App* app);
+
+  // Deletion, in order; the process-wide Auth lock is held.
+  void DeleteInternal();
+
+  AuthData* auth_data_;
+};
+
+}  // namespace auth
+}  // namespace firebase
+
+#endif  // FIREBASE_AUTH_AUTH_H_

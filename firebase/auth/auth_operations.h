@@ -1,0 +1,139 @@
+#ifndef FIREBASE_AUTH_AUTH_OPERATIONS_H_
+#define FIREBASE_AUTH_AUTH_OPERATIONS_H_
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "firebase/auth/auth_data.h"
+#include "firebase/auth/auth_error.h"
+#include "firebase/auth/auth_request.h"
+#include "firebase/auth/auth_response.h"
+#include "firebase/auth/auth_result.h"
+#include "firebase/auth/credential.h"
+#include "firebase/auth/response_readers.h"
+
+namespace firebase {
+namespace auth {
+
+// The machinery that every network operation of the engine shares: jobs
+// on the Auth's worker, synchronous exchanges on that worker, sign-in
+// completion and the installation of the signed-in user. Account
+// operations of the user build on the same pieces.
+
+// One operation's future. Thread-safety: as the future API.
+class PromiseBase {
+ public:
+  PromiseBase(ReferenceCountedFutureImpl* impl, FutureHandle handle)
+      : impl_(impl), handle_(std::move(handle)) {}
+
+  const FutureHandle& handle() const { return handle_; }
+
+  // Fails with the error's default message.
+  void Fail(AuthError error) const { Fail(error, GetAuthErrorMessage(error)); }
+  void Fail(AuthError error, const char* message) const {
+    impl_->Complete(handle_, error, message);
+  }
+
+ protected:
+  ReferenceCountedFutureImpl* impl_;
+  FutureHandle handle_;
+};
+
+// The same, typed.
+template <typename T>
+class Promise : public PromiseBase {
+ public:
+  Promise(ReferenceCountedFutureImpl* impl, const FutureHandle& handle)
+      : PromiseBase(impl, handle) {}
+  // Allocates the operation's future (its last result).
+  Promise(ReferenceCountedFutureImpl* impl, int operation)
+      : PromiseBase(impl, impl->AllocFuture<T>(operation)) {}
+
+  Future<T> future() const { return Future<T>(impl_, handle_); }
+
+  template <typename U = T>
+  std::enable_if_t<!std::is_void_v<U>> Complete(const U& result) const {
+    impl_->CompleteWithResult(handle_, kAuthErrorNone, "", result);
+  }
+  template <typename U = T>
+  std::enable_if_t<std::is_void_v<U>> Complete() const {
+    impl_->Complete(handle_, kAuthErrorNone, "");
+  }
+};
+
+// A scheduled operation: its request, owned until the job ends, and the
+// callback that sends it and completes the future.
+struct AuthJob {
+  AuthData* auth_data = nullptr;
+  FutureHandle handle;
+  std::unique_ptr<AuthRequest> request;
+  void (*callback)(AuthJob* job) = nullptr;
+
+  template <typename T>
+  Promise<T> promise() const {
+    return Promise<T>(&auth_data->future_impl, handle);
+  }
+};
+
+// Queues `callback` on the Auth's worker with the request; the job owns
+// the request and destroys it after the callback. False (after LogAssert)
+// when an argument is null.
+bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
+               std::unique_ptr<AuthRequest> request,
+               void (*callback)(AuthJob* job));
+
+// Sends `request` and fills `response`, blocking the calling thread (the
+// worker). A request whose body could not be made is not sent.
+void SendRequest(AuthRequest* request, AuthResponse* response);
+
+// The account lookup after a sign-in, on the calling thread.
+GetAccountInfoResult LookUpAccount(AuthData* auth_data,
+                                   const std::string& id_token);
+
+// Takes the account lookup's fields into `user`: uid, e-mail, names,
+// phone, flags and times; an account with an e-mail and a password is not
+// anonymous.
+void MergeAccountInfo(const UserData& account, UserData* user);
+
+// Installs the user of a completed sign-in and tells the listeners: the
+// state list when the uid changed, the ID token list when the token did.
+// Returns the AuthResult for the operation's future.
+AuthResult ApplyAuthenticationResult(AuthData* auth_data,
+                                     const AuthenticationResult& result);
+
+// Finishes a sign-in reply on the worker: account lookup, installation,
+// completion with the AuthResult (or, for ResultT = User, its user).
+template <typename ResultT>
+void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
+                    AuthenticationResult result);
+
+// Forgets the signed-in user and notifies each list whose value (uid,
+// ID token) was not empty.
+void SignOutUser(AuthData* auth_data);
+
+// The sign-out rule of account operations and token refresh (sign-ins do
+// not apply it): an error saying that the user is gone (disabled, not
+// found, token expired) signs the user out first. True when it did.
+bool ApplySignOutRule(AuthData* auth_data, AuthError error);
+
+// Checks made before any request; on failure the future fails with the
+// error and false is returned.
+bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
+                        const Credential& credential);
+
+// The request that proves the credential: verifyPassword for e-mail
+// credentials, the provider's assertion otherwise; null for phone
+// credentials and credentials without an implementation.
+std::unique_ptr<AuthRequest> CreateRequestFromCredential(
+    AuthData* auth_data, const std::string& provider,
+    const Credential& credential);
+
+// Whether the signed-in user's provider records hold `provider`.
+bool IsProviderLinked(AuthData* auth_data, const std::string& provider);
+
+}  // namespace auth
+}  // namespace firebase
+
+#endif  // FIREBASE_AUTH_AUTH_OPERATIONS_H_

@@ -1,0 +1,37 @@
+#ifndef FIREBASE_AUTH_AUTH_RESULT_H_
+#define FIREBASE_AUTH_AUTH_RESULT_H_
+
+#include <map>
+#include <string>
+
+#include "firebase/app/variant.h"
+#include "firebase/auth/credential.h"
+#include "firebase/auth/user.h"
+
+namespace firebase {
+namespace auth {
+
+// What an identity provider told about the user at sign-in.
+struct AdditionalUserInfo {
+  std::string provider_id;
+  // GitHub's "login" or Twitter's "screen_name"; empty otherwise.
+  std::string user_name;
+  // The provider's profile, parsed from the reply's rawUserInfo.
+  std::map<Variant, Variant> profile;
+  // Always invalid in this engine.
+  Credential updated_credential;
+};
+
+// The result of most sign-in futures.
+struct AuthResult {
+  AdditionalUserInfo additional_user_info;
+  // Always invalid in this engine.
+  Credential credential;
+  // A view of the signed-in user.
+  User user;
+};
+
+}  // namespace auth
+}  // namespace firebase
+
+#endif  // FIREBASE_AUTH_AUTH_RESULT_H_

@@ -1,0 +1,34 @@
+#include "firebase/auth/service_hosts.h"
+
+#include "firebase/scheduler/mutex.h"
+#include "firebase/util/no_destructor.h"
+
+namespace firebase {
+namespace auth {
+
+namespace {
+
+struct HostSetting {
+  Mutex mutex;
+  ServiceHosts hosts;
+};
+
+HostSetting& Setting() {
+  static NoDestructor<HostSetting> setting;
+  return *setting;
+}
+
+}  // namespace
+
+ServiceHosts GetServiceHosts() {
+  MutexLock lock(Setting().mutex);
+  return Setting().hosts;
+}
+
+void SetServiceHosts(const ServiceHosts& hosts) {
+  MutexLock lock(Setting().mutex);
+  Setting().hosts = hosts;
+}
+
+}  // namespace auth
+}  // namespace firebase

@@ -1,0 +1,29 @@
+#ifndef FIREBASE_AUTH_SERVICE_HOSTS_H_
+#define FIREBASE_AUTH_SERVICE_HOSTS_H_
+
+#include <string>
+
+namespace firebase {
+namespace auth {
+
+// The hosts of the three services the engine talks to. They are settings
+// of the engine, process-wide, so that a test or a private deployment can
+// point every Auth elsewhere; the defaults are the production hosts.
+struct ServiceHosts {
+  // Identity Toolkit v3 relying-party endpoints.
+  std::string relying_party = "www.googleapis.com";
+  // Identity Toolkit v1 accounts endpoints (sign-up with a password).
+  std::string accounts = "identitytoolkit.googleapis.com";
+  // Secure Token service (token refresh).
+  std::string secure_token = "securetoken.googleapis.com";
+};
+
+// Thread-safety: both may be called from any thread; requests read the
+// hosts once, when they are built.
+ServiceHosts GetServiceHosts();
+void SetServiceHosts(const ServiceHosts& hosts);
+
+}  // namespace auth
+}  // namespace firebase
+
+#endif  // FIREBASE_AUTH_SERVICE_HOSTS_H_

@@ -1,0 +1,287 @@
+// The operations of Auth that start or end a sign-in.
+#include "firebase/app/log.h"
+#include "firebase/auth/auth.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/auth/auth_operations.h"
+#include "firebase/auth/requests.h"
+
+namespace firebase {
+namespace auth {
+
+namespace {
+
+constexpr char kUnsupportedOnDesktop[] =
+    "Operation is not supported on non-mobile systems.";
+
+bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
+
+// Operations on an Auth that is being deleted are a caller error.
+bool HasAuthData(const AuthData* auth_data) {
+  if (auth_data != nullptr) return true;
+  LogAssert("auth_data");
+  return false;
+}
+
+// The checks of the e-mail and password operations, in order.
+bool CheckEmailAndPassword(const PromiseBase& promise, const char* email,
+                           const char* password) {
+  if (IsEmpty(email)) {
+    promise.Fail(kAuthErrorMissingEmail);
+    return false;
+  }
+  if (IsEmpty(password)) {
+    promise.Fail(kAuthErrorMissingPassword);
+    return false;
+  }
+  return true;
+}
+
+template <typename T>
+Future<T> LastResultOf(const AuthData* auth_data, int operation) {
+  if (auth_data == nullptr) return Future<T>();
+  return Future<T>(
+      const_cast<AuthData*>(auth_data)->future_impl.LastResult(operation));
+}
+
+// The callback of a job whose reply signs somebody in.
+template <typename ResponseT, typename ResultT>
+void SignInCallback(AuthJob* job) {
+  ResponseT response;
+  SendRequest(job->request.get(), &response);
+  CompleteSignIn<ResultT>(job->auth_data, job->handle,
+                          ReadSignInResult(response));
+}
+
+void FetchProvidersCallback(AuthJob* job) {
+  CreateAuthUriResponse response;
+  SendRequest(job->request.get(), &response);
+  Auth::FetchProvidersResult result;
+  AuthError error = ReadProviders(response, &result.providers);
+  Promise<Auth::FetchProvidersResult> promise =
+      job->promise<Auth::FetchProvidersResult>();
+  if (error != kAuthErrorNone) {
+    promise.Fail(error);
+  } else {
+    promise.Complete(result);
+  }
+}
+
+void PasswordResetCallback(AuthJob* job) {
+  GetOobConfirmationCodeResponse response;
+  SendRequest(job->request.get(), &response);
+  Promise<void> promise = job->promise<void>();
+  if (!response.IsSuccessful()) {
+    promise.Fail(response.error_code());
+  } else {
+    promise.Complete();
+  }
+}
+
+// Both credential sign-ins; ResultT is what the future carries.
+template <typename ResultT>
+Future<ResultT> SignInWithCredentialAs(AuthData* auth_data, int operation,
+                                       const Credential& credential) {
+  std::string provider = credential.provider();
+  if (auth_data == nullptr || !credential.is_valid()) {
+    LogError("auth_data && raw_credential");
+    return Future<ResultT>();
+  }
+  Promise<ResultT> promise(&auth_data->future_impl, operation);
+  if (!ValidateCredential(promise, provider, credential)) {
+    return promise.future();
+  }
+  std::unique_ptr<AuthRequest> request =
+      CreateRequestFromCredential(auth_data, provider, credential);
+  if (request == nullptr) {
+    promise.Fail(kAuthErrorFailure);
+    return promise.future();
+  }
+  bool is_password =
+      dynamic_cast<const EmailAuthCredential*>(credential.impl()) != nullptr;
+  CallAsync(auth_data, promise.handle(), std::move(request),
+            is_password ? &SignInCallback<VerifyPasswordResponse, ResultT>
+                        : &SignInCallback<VerifyAssertionResponse, ResultT>);
+  return promise.future();
+}
+
+}  // namespace
+
+Future<Auth::FetchProvidersResult> Auth::FetchProvidersForEmail(
+    const char* email) {
+  if (!HasAuthData(auth_data_)) return Future<FetchProvidersResult>();
+  Promise<FetchProvidersResult> promise(&auth_data_->future_impl,
+                                        kAuthFn_FetchProvidersForEmail);
+  if (IsEmpty(email)) {
+    promise.Fail(kAuthErrorMissingEmail);
+    return promise.future();
+  }
+  CallAsync(
+      auth_data_, promise.handle(),
+      std::make_unique<CreateAuthUriRequest>(
+          *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email),
+      &FetchProvidersCallback);
+  return promise.future();
+}
+
+Future<Auth::FetchProvidersResult> Auth::FetchProvidersForEmailLastResult()
+    const {
+  return LastResultOf<FetchProvidersResult>(auth_data_,
+                                            kAuthFn_FetchProvidersForEmail);
+}
+
+Future<AuthResult> Auth::SignInWithCustomToken(const char* token) {
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kAuthFn_SignInWithCustomToken);
+  if (IsEmpty(token)) {
+    promise.Fail(kAuthErrorInvalidCustomToken);
+    return promise.future();
+  }
+  CallAsync(
+      auth_data_, promise.handle(),
+      std::make_unique<VerifyCustomTokenRequest>(
+          *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), token),
+      &SignInCallback<VerifyCustomTokenResponse, AuthResult>);
+  return promise.future();
+}
+
+Future<AuthResult> Auth::SignInWithCustomTokenLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_, kAuthFn_SignInWithCustomToken);
+}
+
+Future<User> Auth::SignInWithCredential(const Credential& credential) {
+  return SignInWithCredentialAs<User>(auth_data_, kAuthFn_SignInWithCredential,
+                                      credential);
+}
+
+Future<User> Auth::SignInWithCredentialLastResult() const {
+  return LastResultOf<User>(auth_data_, kAuthFn_SignInWithCredential);
+}
+
+Future<AuthResult> Auth::SignInAndRetrieveDataWithCredential(
+    const Credential& credential) {
+  return SignInWithCredentialAs<AuthResult>(
+      auth_data_, kAuthFn_SignInAndRetrieveDataWithCredential, credential);
+}
+
+Future<AuthResult> Auth::SignInAndRetrieveDataWithCredentialLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_,
+                                  kAuthFn_SignInAndRetrieveDataWithCredential);
+}
+
+Future<AuthResult> Auth::SignInAnonymously() {
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kAuthFn_SignInAnonymously);
+  bool anonymous_signed_in;
+  {
+    MutexLock lock(auth_data_->future_impl.mutex());
+    anonymous_signed_in =
+        auth_data_->user_data != nullptr && auth_data_->user_data->is_anonymous;
+  }
+  if (anonymous_signed_in) {
+    // The anonymous user stays: no new account for every call.
+    AuthResult result;
+    result.user = auth_data_->current_user;
+    promise.Complete(result);
+    return promise.future();
+  }
+  CallAsync(auth_data_, promise.handle(),
+            std::make_unique<SignUpNewUserRequest>(
+                *auth_data_->app, auth_data_->auth_impl->api_key.c_str()),
+            &SignInCallback<SignUpNewUserResponse, AuthResult>);
+  return promise.future();
+}
+
+Future<AuthResult> Auth::SignInAnonymouslyLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_, kAuthFn_SignInAnonymously);
+}
+
+Future<AuthResult> Auth::SignInWithEmailAndPassword(const char* email,
+                                                    const char* password) {
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kAuthFn_SignInWithEmailAndPassword);
+  if (!CheckEmailAndPassword(promise, email, password)) {
+    return promise.future();
+  }
+  CallAsync(auth_data_, promise.handle(),
+            std::make_unique<VerifyPasswordRequest>(
+                *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
+                password),
+            &SignInCallback<VerifyPasswordResponse, AuthResult>);
+  return promise.future();
+}
+
+Future<AuthResult> Auth::SignInWithEmailAndPasswordLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_,
+                                  kAuthFn_SignInWithEmailAndPassword);
+}
+
+Future<AuthResult> Auth::SignInWithProvider(FederatedAuthProvider* provider) {
+  if (auth_data_ == nullptr || provider == nullptr) {
+    LogAssert("provider");
+    return Future<AuthResult>();
+  }
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kAuthFn_SignInWithProvider);
+  promise.Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktop);
+  return promise.future();
+}
+
+Future<AuthResult> Auth::SignInWithProviderLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_, kAuthFn_SignInWithProvider);
+}
+
+Future<AuthResult> Auth::CreateUserWithEmailAndPassword(const char* email,
+                                                        const char* password) {
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kAuthFn_CreateUserWithEmailAndPassword);
+  if (!CheckEmailAndPassword(promise, email, password)) {
+    return promise.future();
+  }
+  CallAsync(auth_data_, promise.handle(),
+            std::make_unique<SignUpNewUserRequest>(
+                *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
+                password, ""),
+            &SignInCallback<SignUpNewUserResponse, AuthResult>);
+  return promise.future();
+}
+
+Future<AuthResult> Auth::CreateUserWithEmailAndPasswordLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_,
+                                  kAuthFn_CreateUserWithEmailAndPassword);
+}
+
+Future<void> Auth::SendPasswordResetEmail(const char* email) {
+  if (!HasAuthData(auth_data_)) return Future<void>();
+  Promise<void> promise(&auth_data_->future_impl,
+                        kAuthFn_SendPasswordResetEmail);
+  if (IsEmpty(email)) {
+    promise.Fail(kAuthErrorMissingEmail);
+    return promise.future();
+  }
+  std::string language = LanguageCode(auth_data_);
+  CallAsync(auth_data_, promise.handle(),
+            GetOobConfirmationCodeRequest::ForPasswordReset(
+                *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
+                language.empty() ? nullptr : language.c_str()),
+            &PasswordResetCallback);
+  return promise.future();
+}
+
+Future<void> Auth::SendPasswordResetEmailLastResult() const {
+  return LastResultOf<void>(auth_data_, kAuthFn_SendPasswordResetEmail);
+}
+
+void Auth::SignOut() {
+  if (auth_data_ == nullptr) {
+    LogAssert("auth_data");
+    return;
+  }
+  SignOutUser(auth_data_);
+}
+
+}  // namespace auth
+}  // namespace firebase

@@ -1,0 +1,23 @@
+#ifndef TESTING_AUTH_WORKER_H_
+#define TESTING_AUTH_WORKER_H_
+
+#include "firebase/auth/auth.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/scheduler/semaphore.h"
+
+namespace firebase {
+namespace testing {
+
+// Returns once every job queued on the Auth's worker so far has run (the
+// worker runs jobs in order): after it, the first notification after
+// loading, for one, is over.
+inline void DrainAuthWorker(auth::Auth* auth) {
+  Semaphore done;
+  auth->auth_data()->auth_impl->scheduler.Schedule([&done] { done.Post(); });
+  done.Wait();
+}
+
+}  // namespace testing
+}  // namespace firebase
+
+#endif  // TESTING_AUTH_WORKER_H_
