@@ -89,7 +89,8 @@ function(marrowstanza_flatc target)
     set(out ${out_dir}/${base}_generated.h)
     add_custom_command(
         OUTPUT ${out}
-        COMMAND ${FLATC_EXECUTABLE} --cpp --gen-object-api -o ${out_dir}
+        COMMAND ${FLATC_EXECUTABLE} --cpp --gen-object-api --no-warnings
+                -o ${out_dir}
                 ${CMAKE_CURRENT_SOURCE_DIR}/${schema}
         DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${schema}
         COMMENT "flatc ${rel}/${schema}")
