@@ -38,13 +38,13 @@ function(marrowstanza_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} marrowstanza_testing
                         marrowstanza_test_main GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM marrowstanza_test_main)
-  # With GoogleTest precompiled, gcc 12 no longer treats its inlined
-  # standard-library code as system headers and reports its known false
-  # positives about std::string copies.
+  # With GoogleTest precompiled, gcc 12 no longer treats the standard
+  # library headers it pulled in as system headers and reports their known
+  # false positives (std::string copies, std::function inside std::regex).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-array-bounds
                            -Wno-stringop-overflow -Wno-stringop-overread
-                           -Wno-restrict)
+                           -Wno-restrict -Wno-maybe-uninitialized)
   endif()
   gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
