@@ -242,6 +242,11 @@ void Auth::DeleteInternal() {
     MutexLock lock(data->destructing_mutex);
     data->destructing = true;
   }
+  // The refresher first, while the worker runs: a renewal it has started
+  // is a job that only a running worker completes, and it is then waited
+  // for below like every pending operation (and sent while this Auth can
+  // still be found, with its emulator address).
+  StopTokenRefresher(this);
   while (!data->future_impl.IsSafeToDelete()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -268,9 +273,6 @@ void Auth::DeleteInternal() {
   }
 
   AuthImpl* impl = data->auth_impl.get();
-  // The refresher first: it may be waiting for a token job, which only a
-  // running worker completes.
-  StopTokenRefresher(this);
   impl->scheduler.CancelAllAndShutdownWorkerThread();
   for (const RegistryEntry& entry : kRegistryFunctions) {
     data->app->function_registry().UnregisterFunction(entry.id);
