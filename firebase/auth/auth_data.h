@@ -1,6 +1,7 @@
 #ifndef FIREBASE_AUTH_AUTH_DATA_H_
 #define FIREBASE_AUTH_AUTH_DATA_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -185,8 +186,9 @@ struct AuthData {
   Mutex listeners_mutex;
   Mutex token_mutex;
   // Set until the first notification: listeners added meanwhile are not
-  // called at registration.
-  bool persistent_load_pending = true;
+  // called at registration, and the token refresher waits. Written under
+  // listeners_mutex; atomic so that the refresher may read it without.
+  std::atomic<bool> persistent_load_pending{true};
   // Set until the stored user has loaded or a sign-in or sign-out came
   // first (which then wins: the load installs nothing). Under the
   // user-data lock.

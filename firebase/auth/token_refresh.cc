@@ -46,7 +46,10 @@ void RunRefresher(AuthData* auth_data) {
     {
       MutexLock lock(refresher.mutex);
       MutexLock user_lock(auth_data->future_impl.mutex());
-      idle = auth_data->user_data == nullptr || refresher.ref_count <= 0;
+      // Until the first notification after loading, a stored user's token
+      // is the load's to renew: the listeners hear of that user first.
+      idle = auth_data->persistent_load_pending ||
+             auth_data->user_data == nullptr || refresher.ref_count <= 0;
       uint64_t age =
           static_cast<uint64_t>(GetAuthClock().NowMs() - token_time_ms);
       if (!idle && age >= static_cast<uint64_t>(kTokenRefreshIntervalMs)) {

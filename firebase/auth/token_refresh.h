@@ -49,6 +49,7 @@ Future<std::string> StartGetToken(AuthData* auth_data, bool force_refresh,
 // The token refresher of `auth`: a thread that, while somebody wants fresh
 // tokens (ref_count > 0) and somebody is signed in, renews the token
 // kTokenRefreshIntervalMs after the refresh listener last saw one. It
+// starts after the first notification, once the stored user is loaded. It
 // sends nothing itself: it starts GetToken on the worker and waits for it,
 // so the worker must still run when the refresher is stopped.
 void StartTokenRefresher(Auth* auth);
