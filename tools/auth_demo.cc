@@ -1,7 +1,10 @@
 // Walks through the authentication engine against a local auth emulator:
 // signs up a new user with e-mail and password, signs out, signs in again,
-// tries a wrong password and signs in anonymously, printing each step and
-// every listener notification. Tokens and passwords are never printed.
+// tries a wrong password, manages the account (profile, reload, a forced
+// token refresh), restarts the Auth to show the user restored from the
+// operating system's credential store, signs in anonymously, links and
+// unlinks a password and deletes the account, printing each step and every
+// listener notification. Tokens and passwords are never printed.
 //
 //   auth_demo 127.0.0.1:9099
 #include <chrono>
@@ -134,12 +137,48 @@ int main(int argc, char** argv) {
   ok &= !wrong;
   std::printf("  current user: %s\n", Describe(auth->current_user()).c_str());
 
-  std::printf("\n5. Sign in anonymously (replaces the e-mail user)\n");
+  std::printf("\n5. Account: set a display name, reload, force a new token\n");
+  {
+    User user = auth->current_user();
+    firebase::auth::UserProfile profile;
+    profile.display_name = "Ada Lovelace";
+    ok &= Report("update profile", user.UpdateUserProfile(profile));
+    ok &= Report("reload", user.Reload());
+    std::printf("  display name from the service: %s\n",
+                user.display_name().c_str());
+    ok &= Report("forced token refresh", user.GetToken(true));
+  }
+
+  std::printf("\n6. Restart: delete the Auth and make a new one\n");
+  auth->RemoveAuthStateListener(&listener);
+  auth->RemoveIdTokenListener(&listener);
+  auth.reset();
+  auth.reset(Auth::GetAuth(app.get()));
+  auth->UseEmulator(address.substr(0, colon), port);
+  auth->AddAuthStateListener(&listener);
+  auth->AddIdTokenListener(&listener);
+  std::printf("  current user after loading: %s\n",
+              Describe(auth->current_user()).c_str());
+  ok &= auth->current_user().email() == email;
+
+  std::printf("\n7. Sign in anonymously (replaces the e-mail user)\n");
   ok &= Report("anonymous sign-in", auth->SignInAnonymously());
   std::printf("  current user: %s\n", Describe(auth->current_user()).c_str());
 
-  std::printf("\n6. Sign out\n");
-  auth->SignOut();
+  std::printf("\n8. Link a password to the anonymous user, then unlink it\n");
+  const std::string linked_email = "linked." + email;
+  {
+    User user = auth->current_user();
+    ok &= Report("link", user.LinkWithCredential(
+                             firebase::auth::EmailAuthProvider::GetCredential(
+                                 linked_email.c_str(), password)));
+    std::printf("  current user: %s\n", Describe(user).c_str());
+    ok &= Report("unlink", user.Unlink("password"));
+    std::printf("  providers left: %zu\n", user.provider_data().size());
+  }
+
+  std::printf("\n9. Delete the account\n");
+  ok &= Report("delete", auth->current_user().Delete());
   std::printf("  current user: %s\n", Describe(auth->current_user()).c_str());
 
   auth->RemoveAuthStateListener(&listener);

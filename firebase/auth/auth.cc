@@ -12,6 +12,7 @@
 #include "firebase/app/log.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/emulator_address.h"
+#include "firebase/auth/token_refresh.h"
 #include "firebase/auth/user_persistence.h"
 #include "firebase/futures/cleanup_registry.h"
 #include "firebase/futures/future_impl_registry.h"
@@ -99,10 +100,15 @@ bool StopTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
   return true;
 }
 
-bool GetTokenAsync(App* /*app*/, void* /*args*/, void* /*out*/) {
-  // Served together with the user's own GetToken, which is not offered
-  // yet: nobody can be handed a token future.
-  return false;
+bool GetTokenAsync(App* app, void* args, void* out) {
+  Auth* auth = FindAuth(app);
+  if (auth == nullptr) return false;
+  bool force_refresh = args != nullptr && *static_cast<bool*>(args);
+  Future<std::string> future = StartGetToken(auth->auth_data(), force_refresh,
+                                             kUserFn_GetTokenFromRegistry);
+  if (future.status() == kFutureStatusInvalid) return false;  // Nobody.
+  if (out != nullptr) *static_cast<Future<std::string>*>(out) = future;
+  return true;
 }
 
 bool GetCurrentUserUid(App* app, void* /*args*/, void* out) {
@@ -206,19 +212,7 @@ Auth::Auth(App* app) : auth_data_(nullptr) {
     app->function_registry().RegisterFunction(entry.id, entry.function);
   }
   StartLoadingPersistedUser(data);
-
-  TokenRefresher& refresher = impl_ptr->token_refresher;
-  {
-    MutexLock lock(refresher.mutex);
-    refresher.is_shutting_down = false;
-    refresher.auth = this;
-  }
-  AddIdTokenListener(&refresher.listener);
-  {
-    // The refresher's own listener does not ask for refreshes.
-    MutexLock lock(refresher.mutex);
-    refresher.ref_count = 0;
-  }
+  StartTokenRefresher(this);
 
   impl_ptr->function_registry_listener =
       std::make_unique<FunctionRegistryAuthStateListener>();
@@ -248,6 +242,11 @@ void Auth::DeleteInternal() {
     MutexLock lock(data->destructing_mutex);
     data->destructing = true;
   }
+  // The refresher first, while the worker runs: a renewal it has started
+  // is a job that only a running worker completes, and it is then waited
+  // for below like every pending operation (and sent while this Auth can
+  // still be found, with its emulator address).
+  StopTokenRefresher(this);
   while (!data->future_impl.IsSafeToDelete()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
@@ -280,15 +279,10 @@ void Auth::DeleteInternal() {
   }
   RemoveAuthStateListener(impl->function_registry_listener.get());
   impl->function_registry_listener.reset();
-  TokenRefresher& refresher = impl->token_refresher;
-  {
-    MutexLock lock(refresher.mutex);
-    refresher.is_shutting_down = true;
-  }
-  RemoveIdTokenListener(&refresher.listener);
-  refresher.wake.Post();
-  if (refresher.thread.joinable()) refresher.thread.join();
   RemoveAuthStateListener(impl->user_data_persist.get());
+  // The last save or delete asked for reaches the store; the store itself
+  // would drop it unstarted when its manager goes.
+  impl->user_data_persist->Flush();
   {
     MutexLock lock(data->future_impl.mutex());
     data->user_data.reset();

@@ -1,6 +1,7 @@
 #ifndef FIREBASE_AUTH_AUTH_DATA_H_
 #define FIREBASE_AUTH_AUTH_DATA_H_
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/user.h"
 #include "firebase/auth/user_data.h"
+#include "firebase/auth/user_persistence.h"
 #include "firebase/futures/reference_counted_future_impl.h"
 #include "firebase/scheduler/mutex.h"
 #include "firebase/scheduler/scheduler.h"
@@ -122,9 +124,10 @@ class IdTokenRefreshListener : public IdTokenListener {
   std::string token_;
 };
 
-// The token refresher's state. The refresher thread, which renews the
-// token while ref_count > 0, arrives with token refresh; ID token
-// listeners and the registry functions already keep ref_count.
+// The token refresher's state (see token_refresh.h). ref_count counts who
+// wants fresh tokens: the application's ID token listeners and start
+// requests through the function registry.
+// Lock order: mutex before the listener's mutex before the user-data lock.
 struct TokenRefresher {
   TokenRefresher() : listener(&wake) {}
   // Guards ref_count and is_shutting_down.
@@ -145,9 +148,8 @@ struct AuthImpl {
   const std::string api_key;
   const std::string app_name;
   TokenRefresher token_refresher;
-  // Stores the signed-in user when the state changes; added as a state
-  // listener when persistence is present (null until then).
-  std::unique_ptr<AuthStateListener> user_data_persist;
+  // Stores the signed-in user when the state changes; a state listener.
+  std::unique_ptr<UserDataPersist> user_data_persist;
   std::unique_ptr<FunctionRegistryAuthStateListener> function_registry_listener;
   // Runs every network operation of the Auth, one at a time.
   scheduler::Scheduler scheduler;
@@ -184,8 +186,13 @@ struct AuthData {
   Mutex listeners_mutex;
   Mutex token_mutex;
   // Set until the first notification: listeners added meanwhile are not
-  // called at registration.
-  bool persistent_load_pending = true;
+  // called at registration, and the token refresher waits. Written under
+  // listeners_mutex; atomic so that the refresher may read it without.
+  std::atomic<bool> persistent_load_pending{true};
+  // Set until the stored user has loaded or a sign-in or sign-out came
+  // first (which then wins: the load installs nothing). Under the
+  // user-data lock.
+  bool stored_user_may_install = true;
   bool destructing = false;
   Mutex destructing_mutex;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "firebase/util/base64.h"
 #include "testing/auth_worker.h"
 #include "testing/future_wait.h"
+#include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
 #include "testing/test_services.h"
 
@@ -63,6 +65,9 @@ class AuthEmulatorTest : public ::testing::Test {
   void SetUp() override {
     std::string address = firebase::testing::EmulatorAddress();
     if (address.empty()) GTEST_SKIP() << "no local auth emulator";
+    // The user is kept in the private Secret Service when there is one,
+    // never in the developer's own.
+    if (!firebase::testing::PrivateKeyringAvailable()) store_.emplace();
     size_t colon = address.rfind(':');
     AppOptions options = firebase::testing::RequiredAppOptions();
     options.set_api_key("fake-api-key");
@@ -73,6 +78,8 @@ class AuthEmulatorTest : public ::testing::Test {
     auth_->UseEmulator(address.substr(0, colon),
                        ParsePort(address.substr(colon + 1)));
     firebase::testing::DrainAuthWorker(auth_.get());
+    // Every test starts with nobody, whatever an earlier run stored.
+    auth_->SignOut();
     auth_->AddAuthStateListener(&recorder_);
     auth_->AddIdTokenListener(&recorder_);
   }
@@ -87,6 +94,16 @@ class AuthEmulatorTest : public ::testing::Test {
     return future;
   }
 
+  // Creates a password account and leaves it signed in; its uid.
+  std::string CreateAccount(const std::string& email,
+                            const char* password = "s3cret!!") {
+    Future<AuthResult> created =
+        Finish(auth_->CreateUserWithEmailAndPassword(email.c_str(), password));
+    EXPECT_EQ(created.error(), kAuthErrorNone) << created.error_message();
+    return auth_->current_user().uid();
+  }
+
+  std::optional<firebase::testing::MemoryUserStore> store_;
   std::unique_ptr<App> app_;
   std::unique_ptr<Auth> auth_;
   Recorder recorder_;
@@ -209,6 +226,131 @@ TEST_F(AuthEmulatorTest, GoogleCredential) {
     google_linked = google_linked || info.provider_id() == kProviderIdGoogle;
   }
   EXPECT_TRUE(google_linked);
+}
+
+TEST_F(AuthEmulatorTest, ProfileEmailPasswordAndReload) {
+  const std::string email = UniqueEmail("profile");
+  const std::string uid = CreateAccount(email);
+  User user = auth_->current_user();
+
+  UserProfile profile;
+  profile.display_name = "Ada Lovelace";
+  profile.photo_url = "https://example.com/ada.png";
+  Future<void> set = Finish(user.UpdateUserProfile(profile));
+  ASSERT_EQ(set.error(), kAuthErrorNone) << set.error_message();
+  EXPECT_EQ(user.display_name(), "Ada Lovelace");
+  EXPECT_EQ(user.photo_url(), "https://example.com/ada.png");
+  UserProfile clear;
+  clear.display_name = "";
+  clear.photo_url = "";
+  ASSERT_EQ(Finish(user.UpdateUserProfile(clear)).error(), kAuthErrorNone);
+  EXPECT_EQ(user.display_name(), "");
+  EXPECT_EQ(user.photo_url(), "");
+  // The service agrees.
+  ASSERT_EQ(Finish(user.Reload()).error(), kAuthErrorNone);
+  EXPECT_EQ(user.display_name(), "");
+  EXPECT_EQ(user.photo_url(), "");
+  EXPECT_EQ(user.uid(), uid);
+
+  const std::string new_email = UniqueEmail("renamed");
+  Future<void> renamed = Finish(user.UpdateEmail(new_email.c_str()));
+  ASSERT_EQ(renamed.error(), kAuthErrorNone) << renamed.error_message();
+  ASSERT_EQ(Finish(user.Reload()).error(), kAuthErrorNone);
+  EXPECT_EQ(user.email(), new_email);
+
+  Future<void> password = Finish(user.UpdatePassword("n3w-s3cret"));
+  ASSERT_EQ(password.error(), kAuthErrorNone) << password.error_message();
+  auth_->SignOut();
+  EXPECT_NE(
+      Finish(auth_->SignInWithEmailAndPassword(new_email.c_str(), "s3cret!!"))
+          .error(),
+      kAuthErrorNone);
+  Future<AuthResult> again = Finish(
+      auth_->SignInWithEmailAndPassword(new_email.c_str(), "n3w-s3cret"));
+  ASSERT_EQ(again.error(), kAuthErrorNone) << again.error_message();
+  EXPECT_EQ(again.result()->user.uid(), uid);
+}
+
+TEST_F(AuthEmulatorTest, VerificationEmails) {
+  CreateAccount(UniqueEmail("verify"));
+  User user = auth_->current_user();
+  Future<void> verify = Finish(user.SendEmailVerification());
+  EXPECT_EQ(verify.error(), kAuthErrorNone) << verify.error_message();
+  const std::string next = UniqueEmail("next");
+  Future<void> change =
+      Finish(user.SendEmailVerificationBeforeUpdatingEmail(next.c_str()));
+  EXPECT_EQ(change.error(), kAuthErrorNone) << change.error_message();
+  EXPECT_FALSE(user.is_email_verified());
+}
+
+TEST_F(AuthEmulatorTest, LinkAPasswordToAnAnonymousUserAndUnlinkIt) {
+  ASSERT_EQ(Finish(auth_->SignInAnonymously()).error(), kAuthErrorNone);
+  User user = auth_->current_user();
+  const std::string uid = user.uid();
+  ASSERT_TRUE(user.is_anonymous());
+
+  const std::string email = UniqueEmail("linked");
+  Future<AuthResult> linked = Finish(user.LinkWithCredential(
+      EmailAuthProvider::GetCredential(email.c_str(), "l1nked!!")));
+  ASSERT_EQ(linked.error(), kAuthErrorNone) << linked.error_message();
+  EXPECT_EQ(user.uid(), uid);
+  EXPECT_FALSE(user.is_anonymous());
+  EXPECT_EQ(user.email(), email);
+  ASSERT_EQ(user.provider_data().size(), 1u);
+  EXPECT_EQ(user.provider_data()[0].provider_id(), "password");
+  // Linked twice: refused before any request.
+  EXPECT_EQ(user.LinkWithCredential(
+                    EmailAuthProvider::GetCredential(email.c_str(), "x"))
+                .error(),
+            kAuthErrorProviderAlreadyLinked);
+
+  Future<AuthResult> unlinked = Finish(user.Unlink("password"));
+  ASSERT_EQ(unlinked.error(), kAuthErrorNone) << unlinked.error_message();
+  EXPECT_TRUE(user.provider_data().empty());
+  EXPECT_EQ(unlinked.result()->user.uid(), uid);
+}
+
+TEST_F(AuthEmulatorTest, Reauthenticate) {
+  const std::string other = UniqueEmail("other");
+  CreateAccount(other, "0ther!!!");
+  const std::string email = UniqueEmail("reauth");
+  const std::string uid = CreateAccount(email);
+  User user = auth_->current_user();
+
+  Future<AuthResult> same = Finish(user.ReauthenticateAndRetrieveData(
+      EmailAuthProvider::GetCredential(email.c_str(), "s3cret!!")));
+  ASSERT_EQ(same.error(), kAuthErrorNone) << same.error_message();
+  EXPECT_EQ(same.result()->user.uid(), uid);
+
+  Future<void> wrong = Finish(user.Reauthenticate(
+      EmailAuthProvider::GetCredential(other.c_str(), "0ther!!!")));
+  EXPECT_EQ(wrong.error(), kAuthErrorUserMismatch);
+  EXPECT_EQ(auth_->current_user().uid(), uid);
+}
+
+TEST_F(AuthEmulatorTest, ForcedFreshTokenThenDelete) {
+  const std::string email = UniqueEmail("token");
+  CreateAccount(email);
+  User user = auth_->current_user();
+  Future<std::string> first = Finish(user.GetToken(false));
+  ASSERT_EQ(first.error(), kAuthErrorNone);
+  // The emulator's tokens carry the issue time in seconds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  const int token_calls = recorder_.token_calls;
+  Future<std::string> fresh = Finish(user.GetToken(true));
+  ASSERT_EQ(fresh.error(), kAuthErrorNone) << fresh.error_message();
+  EXPECT_FALSE(fresh.result()->empty());
+  EXPECT_NE(*fresh.result(), *first.result());
+  EXPECT_EQ(recorder_.token_calls, token_calls + 1);
+  // The renewed token is one the service takes.
+  EXPECT_EQ(Finish(user.Reload()).error(), kAuthErrorNone);
+
+  Future<void> deleted = Finish(user.Delete());
+  ASSERT_EQ(deleted.error(), kAuthErrorNone) << deleted.error_message();
+  EXPECT_FALSE(auth_->current_user().is_valid());
+  EXPECT_EQ(Finish(auth_->SignInWithEmailAndPassword(email.c_str(), "s3cret!!"))
+                .error(),
+            kAuthErrorUserNotFound);
 }
 
 }  // namespace

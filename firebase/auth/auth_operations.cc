@@ -2,14 +2,23 @@
 
 #include "firebase/app/log.h"
 #include "firebase/auth/requests.h"
+#include "firebase/auth/token_refresh.h"
+#include "firebase/auth/user_persistence.h"
 #include "firebase/rest/transport_curl.h"
 
 namespace firebase {
 namespace auth {
 
-bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
-               std::unique_ptr<AuthRequest> request,
-               void (*callback)(AuthJob* job)) {
+const char kUnsupportedOnDesktopMessage[] =
+    "Operation is not supported on non-mobile systems.";
+const char kPhoneAuthUnsupportedMessage[] =
+    "Phone Auth is not supported on desktop";
+
+namespace {
+
+bool ScheduleJob(AuthData* auth_data, const FutureHandle& handle,
+                 std::unique_ptr<AuthRequest> request,
+                 void (*callback)(AuthJob* job), bool with_token) {
   if (auth_data == nullptr || request == nullptr || callback == nullptr) {
     LogAssert("auth_data && request && callback");
     return false;
@@ -20,8 +29,45 @@ bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
   job->handle = handle;
   job->request = std::move(request);
   job->callback = callback;
-  auth_data->auth_impl->scheduler.Schedule([job] { job->callback(job.get()); });
+  auth_data->auth_impl->scheduler.Schedule([job, with_token] {
+    if (with_token) {
+      GetTokenResult token = GetTokenInternal(
+          job->auth_data, /*force_refresh=*/false, /*notify=*/true);
+      if (token.error != kAuthErrorNone) {
+        PromiseBase(&job->auth_data->future_impl, job->handle)
+            .Fail(token.error);
+        return;
+      }
+      job->request->SetIdToken(token.token.c_str());
+    }
+    job->callback(job.get());
+  });
   return true;
+}
+
+void ReplaceProviderRecords(AuthData* auth_data,
+                            const std::vector<UserInfoData>& records) {
+  auth_data->user_infos.clear();
+  for (const UserInfoData& record : records) {
+    auth_data->user_infos.push_back(
+        std::make_unique<UserInfoInterfaceImpl>(record));
+  }
+}
+
+}  // namespace
+
+bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
+               std::unique_ptr<AuthRequest> request,
+               void (*callback)(AuthJob* job)) {
+  return ScheduleJob(auth_data, handle, std::move(request), callback,
+                     /*with_token=*/false);
+}
+
+bool CallAsyncWithToken(AuthData* auth_data, const FutureHandle& handle,
+                        std::unique_ptr<AuthRequest> request,
+                        void (*callback)(AuthJob* job)) {
+  return ScheduleJob(auth_data, handle, std::move(request), callback,
+                     /*with_token=*/true);
 }
 
 void SendRequest(AuthRequest* request, AuthResponse* response) {
@@ -57,27 +103,41 @@ void MergeAccountInfo(const UserData& account, UserData* user) {
   }
 }
 
+bool LookUpAccountAfterSignIn(AuthData* auth_data,
+                              AuthenticationResult* result) {
+  if (result->error == kAuthErrorNone) {
+    result->account = LookUpAccount(auth_data, result->user.id_token);
+    result->error = result->account.error;
+  }
+  return result->error == kAuthErrorNone;
+}
+
 AuthResult ApplyAuthenticationResult(AuthData* auth_data,
-                                     const AuthenticationResult& result) {
-  std::string previous_uid, previous_token, uid, token;
+                                     const AuthenticationResult& result,
+                                     bool store_same_user) {
+  std::string previous_uid, previous_token, previous_refresh_token, uid, token;
+  bool same_session;
   {
     MutexLock lock(auth_data->future_impl.mutex());
+    // A sign-in wins over a stored user still loading.
+    auth_data->stored_user_may_install = false;
     if (auth_data->user_data != nullptr) {
       previous_uid = auth_data->user_data->uid;
       previous_token = auth_data->user_data->id_token;
+      previous_refresh_token = auth_data->user_data->refresh_token;
     }
     auto user = std::make_unique<UserData>(result.user);
     MergeAccountInfo(result.account.user, user.get());
     uid = user->uid;
     token = user->id_token;
+    same_session = user->refresh_token == previous_refresh_token;
     auth_data->user_data = std::move(user);
-    auth_data->user_infos.clear();
-    for (const UserInfoData& record : result.account.provider_data) {
-      auth_data->user_infos.push_back(
-          std::make_unique<UserInfoInterfaceImpl>(record));
-    }
+    ReplaceProviderRecords(auth_data, result.account.provider_data);
   }
   // Decided under the lock, told without it.
+  if (previous_uid == uid && (store_same_user || !same_session)) {
+    SaveUserDataNow(auth_data);
+  }
   if (previous_uid != uid) NotifyAuthStateListeners(auth_data);
   if (previous_token != token) NotifyIdTokenListeners(auth_data);
 
@@ -91,11 +151,7 @@ template <typename ResultT>
 void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
                     AuthenticationResult result) {
   Promise<ResultT> promise(&auth_data->future_impl, handle);
-  if (result.error == kAuthErrorNone) {
-    result.account = LookUpAccount(auth_data, result.user.id_token);
-    result.error = result.account.error;
-  }
-  if (result.error != kAuthErrorNone) {
+  if (!LookUpAccountAfterSignIn(auth_data, &result)) {
     promise.Fail(result.error);
     return;
   }
@@ -112,8 +168,46 @@ template void CompleteSignIn<AuthResult>(AuthData*, const FutureHandle&,
 template void CompleteSignIn<User>(AuthData*, const FutureHandle&,
                                    AuthenticationResult);
 
+void MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account) {
+  MutexLock lock(auth_data->future_impl.mutex());
+  if (auth_data->user_data == nullptr) return;
+  MergeAccountInfo(account.user, auth_data->user_data.get());
+  ReplaceProviderRecords(auth_data, account.provider_data);
+}
+
+void ApplyAccountUpdate(AuthData* auth_data,
+                        const SetAccountInfoResult& update) {
+  if (update.error != kAuthErrorNone) return;
+  bool token_changed = false;
+  {
+    MutexLock lock(auth_data->future_impl.mutex());
+    UserData* user = auth_data->user_data.get();
+    if (user == nullptr) return;
+    const UserData& reply = update.user;
+    if (!reply.id_token.empty() && reply.id_token != user->id_token) {
+      user->id_token = reply.id_token;
+      user->access_token = reply.id_token;
+      user->access_token_expiration_date = reply.access_token_expiration_date;
+      token_changed = true;
+    }
+    if (!reply.refresh_token.empty()) user->refresh_token = reply.refresh_token;
+    // Empty values overwrite: the reply describes the whole account.
+    user->uid = reply.uid;
+    user->email = reply.email;
+    user->display_name = reply.display_name;
+    user->photo_url = reply.photo_url;
+    user->has_email_password_credential = reply.has_email_password_credential;
+    if (!user->email.empty() && user->has_email_password_credential) {
+      user->is_anonymous = false;
+    }
+    ReplaceProviderRecords(auth_data, update.provider_data);
+  }
+  if (token_changed) NotifyIdTokenListeners(auth_data);
+}
+
 void SignOutUser(AuthData* auth_data) {
   std::string old_uid, old_token;
+  bool stored_user_loading;
   {
     MutexLock lock(auth_data->future_impl.mutex());
     if (auth_data->user_data != nullptr) {
@@ -122,7 +216,12 @@ void SignOutUser(AuthData* auth_data) {
     }
     auth_data->user_data.reset();
     auth_data->user_infos.clear();
+    stored_user_loading = auth_data->stored_user_may_install;
+    auth_data->stored_user_may_install = false;
   }
+  // Nobody was signed in yet, so nobody is told: delete here what the
+  // load would otherwise have brought back.
+  if (stored_user_loading) DeleteUserDataNow(auth_data);
   if (!old_uid.empty()) NotifyAuthStateListeners(auth_data);
   if (!old_token.empty()) NotifyIdTokenListeners(auth_data);
 }
@@ -143,8 +242,7 @@ bool ApplySignOutRule(AuthData* auth_data, AuthError error) {
 bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
                         const Credential& credential) {
   if (provider == kProviderIdPhone) {
-    promise.Fail(kAuthErrorApiNotAvailable,
-                 "Phone Auth is not supported on desktop");
+    promise.Fail(kAuthErrorApiNotAvailable, kPhoneAuthUnsupportedMessage);
     return false;
   }
   // By type, not by name: any credential may call itself "password".

@@ -22,6 +22,10 @@ namespace auth {
 // completion and the installation of the signed-in user. Account
 // operations of the user build on the same pieces.
 
+// The messages of the operations that desktop does not offer.
+extern const char kUnsupportedOnDesktopMessage[];
+extern const char kPhoneAuthUnsupportedMessage[];
+
 // One operation's future. Thread-safety: as the future API.
 class PromiseBase {
  public:
@@ -84,9 +88,31 @@ bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
                std::unique_ptr<AuthRequest> request,
                void (*callback)(AuthJob* job));
 
+// The same for operations on the signed-in user's account: the job first
+// gets the user's ID token (renewed when about to expire) and puts it into
+// the request. When there is none to get, the job fails the future with
+// that error and sends nothing.
+bool CallAsyncWithToken(AuthData* auth_data, const FutureHandle& handle,
+                        std::unique_ptr<AuthRequest> request,
+                        void (*callback)(AuthJob* job));
+
 // Sends `request` and fills `response`, blocking the calling thread (the
 // worker). A request whose body could not be made is not sent.
 void SendRequest(AuthRequest* request, AuthResponse* response);
+
+// The callback of operations whose reply says nothing but success:
+// completes with no error, or fails with the reply's error.
+template <typename ResponseT>
+void VoidReplyCallback(AuthJob* job) {
+  ResponseT response;
+  SendRequest(job->request.get(), &response);
+  Promise<void> promise = job->promise<void>();
+  if (!response.IsSuccessful()) {
+    promise.Fail(response.error_code());
+  } else {
+    promise.Complete();
+  }
+}
 
 // The account lookup after a sign-in, on the calling thread.
 GetAccountInfoResult LookUpAccount(AuthData* auth_data,
@@ -97,11 +123,30 @@ GetAccountInfoResult LookUpAccount(AuthData* auth_data,
 // anonymous.
 void MergeAccountInfo(const UserData& account, UserData* user);
 
+// The account lookup that follows a successful sign-in reply, attached to
+// `result`. False when `result` carries an error, its own or the lookup's.
+bool LookUpAccountAfterSignIn(AuthData* auth_data,
+                              AuthenticationResult* result);
+
 // Installs the user of a completed sign-in and tells the listeners: the
 // state list when the uid changed, the ID token list when the token did.
-// Returns the AuthResult for the operation's future.
+// A sign-in that keeps the uid raises no state notification, so the user
+// is stored here when its refresh token changed (a new session), or
+// always with `store_same_user`. Returns the AuthResult for the
+// operation's future.
 AuthResult ApplyAuthenticationResult(AuthData* auth_data,
-                                     const AuthenticationResult& result);
+                                     const AuthenticationResult& result,
+                                     bool store_same_user = false);
+
+// After Reload: the lookup's fields and provider records into the
+// signed-in user (if somebody still is), telling nobody.
+void MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account);
+
+// After a successful account update (e-mail, password, profile, unlink),
+// if somebody is still signed in: new tokens, profile and provider records
+// from the reply; the ID token listeners hear of a changed token.
+void ApplyAccountUpdate(AuthData* auth_data,
+                        const SetAccountInfoResult& update);
 
 // Finishes a sign-in reply on the worker: account lookup, installation,
 // completion with the AuthResult (or, for ResultT = User, its user).
@@ -110,7 +155,8 @@ void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
                     AuthenticationResult result);
 
 // Forgets the signed-in user and notifies each list whose value (uid,
-// ID token) was not empty.
+// ID token) was not empty. While the stored user is still loading, it
+// wins over that load and deletes the stored record.
 void SignOutUser(AuthData* auth_data);
 
 // The sign-out rule of account operations and token refresh (sign-ins do

@@ -10,6 +10,7 @@
 #include "firebase/app/app.h"
 #include "firebase/auth/auth_data.h"
 #include "testing/log_capture.h"
+#include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
 
 namespace firebase {
@@ -54,6 +55,8 @@ class AuthTest : public ::testing::Test {
     while (!auths_.empty()) auths_.pop_back();
   }
 
+  // Outlives the Auth objects below: their users are kept in memory.
+  firebase::testing::MemoryUserStore store_;
   std::vector<std::unique_ptr<App>> apps_;
   std::vector<std::unique_ptr<Auth>> auths_;
 };

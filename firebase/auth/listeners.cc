@@ -1,9 +1,9 @@
 // Registration and notification of the state and ID token listeners.
 #include <algorithm>
-#include <chrono>
 
 #include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
+#include "firebase/auth/auth_clock.h"
 #include "firebase/auth/auth_data.h"
 
 namespace firebase {
@@ -25,13 +25,6 @@ bool SwapRemove(std::vector<T*>* list, const T* item) {
   *it = list->back();
   list->pop_back();
   return true;
-}
-
-// Milliseconds since the epoch.
-int64_t WallClockMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -208,7 +201,7 @@ void IdTokenRefreshListener::OnIdTokenChanged(Auth* auth) {
   if (auth_data->user_data != nullptr) {
     wake_->Post();
     token_ = auth_data->user_data->id_token;
-    token_time_ms_ = WallClockMs();
+    token_time_ms_ = GetAuthClock().NowMs();
   } else {
     token_.clear();
   }

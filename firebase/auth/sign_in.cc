@@ -10,9 +10,6 @@ namespace auth {
 
 namespace {
 
-constexpr char kUnsupportedOnDesktop[] =
-    "Operation is not supported on non-mobile systems.";
-
 bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
 // Operations on an Auth that is being deleted are a caller error.
@@ -63,17 +60,6 @@ void FetchProvidersCallback(AuthJob* job) {
     promise.Fail(error);
   } else {
     promise.Complete(result);
-  }
-}
-
-void PasswordResetCallback(AuthJob* job) {
-  GetOobConfirmationCodeResponse response;
-  SendRequest(job->request.get(), &response);
-  Promise<void> promise = job->promise<void>();
-  if (!response.IsSuccessful()) {
-    promise.Fail(response.error_code());
-  } else {
-    promise.Complete();
   }
 }
 
@@ -225,7 +211,7 @@ Future<AuthResult> Auth::SignInWithProvider(FederatedAuthProvider* provider) {
   }
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInWithProvider);
-  promise.Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktop);
+  promise.Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);
   return promise.future();
 }
 
@@ -267,7 +253,7 @@ Future<void> Auth::SendPasswordResetEmail(const char* email) {
             GetOobConfirmationCodeRequest::ForPasswordReset(
                 *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
                 language.empty() ? nullptr : language.c_str()),
-            &PasswordResetCallback);
+            &VoidReplyCallback<GetOobConfirmationCodeResponse>);
   return promise.future();
 }
 

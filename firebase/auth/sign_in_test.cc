@@ -19,6 +19,7 @@
 #include "testing/fake_auth_service.h"
 #include "testing/future_wait.h"
 #include "testing/log_capture.h"
+#include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
 
 namespace firebase {
@@ -100,6 +101,7 @@ class SignInTest : public ::testing::Test {
     return Finish(auth_->SignInWithEmailAndPassword("a@example.com", "pw"));
   }
 
+  firebase::testing::MemoryUserStore store_;
   FakeAuthService service_;
   std::unique_ptr<App> app_;
   std::unique_ptr<Auth> auth_;

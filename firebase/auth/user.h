@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "firebase/auth/credential.h"
 #include "firebase/auth/user_data.h"
+#include "firebase/futures/future.h"
 
 namespace firebase {
 namespace auth {
 
 struct AuthData;
+struct AuthResult;
 
 // What every user view answers: six profile strings.
 class UserInfoInterface {
@@ -62,9 +65,16 @@ struct UserProfile {
 // refreshes and sign-outs. An unbound User (default-constructed) reads as
 // nobody.
 //
+// The account operations act on whoever is signed in when they are
+// called. Each returns the future of its operation (also kept as the
+// operation's last result); an unbound User, or nobody signed in, gives an
+// invalid future. Argument errors fail the future at once; everything else
+// completes on the Auth's worker, one operation at a time. Operations that
+// need the user's ID token renew it first when it is about to expire.
+//
 // Thread-safety: every accessor takes the user-data lock for its read;
-// two calls in a row may see a change in between. A bound User must not
-// outlive its Auth.
+// two calls in a row may see a change in between. Operations may be
+// started from any thread. A bound User must not outlive its Auth.
 class User : public UserInfoInterface {
  public:
   User() = default;
@@ -83,6 +93,39 @@ class User : public UserInfoInterface {
   UserMetadata metadata() const;
   // Copies of the provider records, in order; empty unless is_valid().
   std::vector<UserInfoInterfaceImpl> provider_data() const;
+
+  // The ID token; renewed through the Secure Token service first when
+  // `force_refresh` is set, there is none, or it expires within five
+  // minutes. A token still fresh completes the future at once.
+  Future<std::string> GetToken(bool force_refresh);
+  // Reads the account again: profile, flags, times and provider records.
+  Future<void> Reload();
+  // Deletes the account and signs the user out.
+  Future<void> Delete();
+  Future<void> UpdateEmail(const char* email);
+  Future<void> UpdatePassword(const char* password);
+  // A null member leaves its value alone, an empty one deletes it.
+  Future<void> UpdateUserProfile(const UserProfile& profile);
+  // Removes a provider (one of provider_data()'s provider IDs).
+  Future<AuthResult> Unlink(const char* provider);
+  Future<void> SendEmailVerification();
+  // Sends a link to `new_email`; following it changes the account's
+  // address.
+  Future<void> SendEmailVerificationBeforeUpdatingEmail(const char* new_email);
+  // Adds the credential's provider (a password, or an identity provider)
+  // to the account.
+  Future<AuthResult> LinkWithCredential(const Credential& credential);
+  // Proves the user's identity again; the credential must belong to the
+  // signed-in user (else kAuthErrorUserMismatch).
+  Future<void> Reauthenticate(const Credential& credential);
+  Future<AuthResult> ReauthenticateAndRetrieveData(
+      const Credential& credential);
+  // Provider flows and phone numbers are not offered on desktop: these
+  // fail at once.
+  Future<AuthResult> LinkWithProvider(FederatedAuthProvider* provider);
+  Future<AuthResult> ReauthenticateWithProvider(
+      FederatedAuthProvider* provider);
+  Future<User> UpdatePhoneNumberCredential(const Credential& credential);
 
   std::string uid() const override;
   std::string email() const override;

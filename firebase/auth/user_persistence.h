@@ -1,17 +1,100 @@
 #ifndef FIREBASE_AUTH_USER_PERSISTENCE_H_
 #define FIREBASE_AUTH_USER_PERSISTENCE_H_
 
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "firebase/auth/auth.h"
+#include "firebase/futures/future.h"
+#include "firebase/scheduler/mutex.h"
+#include "firebase/secure/user_secure_manager.h"
+
 namespace firebase {
+class AppOptions;
+
 namespace auth {
 
 struct AuthData;
 
-// Loads the user stored for the Auth's app, installs it, and then (in a
-// job on the Auth's worker, unless the Auth is being destroyed) notifies
-// both listener lists: that first notification ends the wait of
-// current_user(). Without a user store the load completes at once with
-// nothing stored; the store plugs in at CompletePersistedUserLoad.
+// Makes the secure store of each Auth created from now on, given the app
+// identifier; an empty function restores the default, the operating
+// system's credential store. Tests and tools use an in-memory vault.
+using UserSecureManagerFactory =
+    std::function<std::unique_ptr<app::secure::UserSecureManager>(
+        const std::string& app_identifier)>;
+void SetUserSecureManagerFactory(UserSecureManagerFactory factory);
+
+// The identifier under which an app's user is stored: package name and
+// project ID joined by ".", or whichever of the two is not empty.
+std::string PersistenceAppIdentifier(const AppOptions& options);
+
+// Keeps the signed-in user of one Auth in the secure user-data store
+// (domain "auth", the app's name as key), as the text form of a
+// SerializePersistedUser buffer. As a state listener it saves the user
+// after every change of who is signed in, or deletes the record when
+// nobody is.
+//
+// Saves and deletes are started under one mutex, a save reading the user
+// in the same step, so they reach the store in the order of the states
+// they describe; a save finds nobody signed in and writes nothing rather
+// than bring back a user signed out meanwhile.
+//
+// Lock order: the Auth's listener lock before this mutex before the
+// user-data lock. Store operations are started under this mutex but never
+// under the user-data lock.
+//
+// Thread-safety: every member may be called from any thread.
+class UserDataPersist : public AuthStateListener {
+ public:
+  explicit UserDataPersist(const std::string& app_identifier);
+  explicit UserDataPersist(
+      std::unique_ptr<app::secure::UserSecureManager> store);
+  ~UserDataPersist() override;
+
+  void OnAuthStateChanged(Auth* auth) override;
+
+  // Starts loading the stored user; its completion installs the user and
+  // schedules the first notification (see StartLoadingPersistedUser).
+  Future<std::string> LoadUserData(AuthData* auth_data);
+  // Stores the signed-in user; invalid, writing nothing, when nobody is.
+  Future<void> SaveUserData(AuthData* auth_data);
+  Future<void> DeleteUserData(AuthData* auth_data);
+
+  // Waits until the last save and delete started have reached the store
+  // (at most a while: a store that hangs must not hang the caller).
+  void Flush();
+
+ private:
+  // Completion of the load, on the store's thread or the caller's.
+  void CompleteLoad(AuthData* auth_data, const Future<std::string>& loaded);
+
+  Mutex mutex_;
+  std::unique_ptr<app::secure::UserSecureManager> store_;
+  // The store is known to hold no record: the load found none and nothing
+  // was saved since. A record absent or unreadable at start-up is then not
+  // deleted by the first notification; an unreadable one is kept for the
+  // next run. Under mutex_.
+  bool record_absent_ = false;
+  Future<void> last_save_;    // Under mutex_.
+  Future<void> last_delete_;  // Under mutex_.
+};
+
+// Creates the Auth's UserDataPersist, registers it and starts loading the
+// stored user. When the load completes (unless the Auth is being
+// destroyed) the user is installed without notifying anybody, unless a
+// sign-in or sign-out came first, and a job on the Auth's worker renews a
+// token about to expire and then notifies both listener lists: that first
+// notification ends the wait of current_user().
 void StartLoadingPersistedUser(AuthData* auth_data);
+
+// Stores the signed-in user at once: for changes that keep the uid, which
+// raise no state notification.
+void SaveUserDataNow(AuthData* auth_data);
+
+// Deletes the stored user: for a sign-out while it is still loading, which
+// notifies nobody.
+void DeleteUserDataNow(AuthData* auth_data);
 
 }  // namespace auth
 }  // namespace firebase

@@ -428,6 +428,12 @@ Future<void> ReferenceCountedFutureImpl::LastResult(int index) {
   return last_results_[index];
 }
 
+void ReferenceCountedFutureImpl::ClearLastResult(int index) {
+  MutexLock lock(mutex_);
+  if (index < 0 || static_cast<size_t>(index) >= last_results_.size()) return;
+  last_results_[index] = Future<void>();
+}
+
 Future<void> ReferenceCountedFutureImpl::LastResultProxy(int index) {
   MutexLock lock(mutex_);
   if (index < 0 || static_cast<size_t>(index) >= last_results_.size()) {

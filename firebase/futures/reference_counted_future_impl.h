@@ -131,6 +131,9 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
 
   // A copy of the last result of `index`; invalid when out of range.
   Future<void> LastResult(int index);
+  // Empties the last result of `index` (it then reads as invalid); the
+  // future that was there stays valid for its other holders.
+  void ClearLastResult(int index);
   // While the last result of `index` is pending, a new future that
   // completes together with it and reads the same result; otherwise the
   // last result itself.

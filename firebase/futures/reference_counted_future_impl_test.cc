@@ -138,6 +138,13 @@ TEST_F(FutureImplTest, LastResults) {
   second = FutureHandle();
   EXPECT_EQ(impl.GetFutureStatus(FutureHandle(second_id)),
             kFutureStatusPending);
+  // Clearing the slot drops that reference: the last holder is gone.
+  impl.ClearLastResult(0);
+  impl.ClearLastResult(5);
+  EXPECT_EQ(impl.LastResult(0).status(), kFutureStatusInvalid);
+  EXPECT_EQ(impl.GetFutureStatus(FutureHandle(second_id)),
+            kFutureStatusInvalid);
+  EXPECT_TRUE(impl.IsSafeToDelete());
 }
 
 TEST_F(FutureImplTest, IdsSkipZeroAndLiveIdsWhenTheyWrap) {

@@ -1,0 +1,407 @@
+// The account operations of the signed-in user.
+#include <optional>
+
+#include "firebase/app/log.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/auth/auth_operations.h"
+#include "firebase/auth/requests.h"
+#include "firebase/auth/token_refresh.h"
+#include "firebase/auth/user.h"
+#include "firebase/auth/user_persistence.h"
+
+namespace firebase {
+namespace auth {
+
+namespace {
+
+bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
+
+// What every account operation does first: the operation's future, or
+// nothing when the User is unbound or nobody is signed in (then the
+// operation's last result is emptied too).
+template <typename T>
+std::optional<Promise<T>> BeginUserOperation(AuthData* auth_data,
+                                             int operation) {
+  if (auth_data == nullptr) return std::nullopt;
+  Promise<T> promise(&auth_data->future_impl, operation);
+  MutexLock lock(auth_data->future_impl.mutex());
+  if (auth_data->user_data == nullptr) {
+    auth_data->future_impl.ClearLastResult(operation);
+    return std::nullopt;
+  }
+  return promise;
+}
+
+// The language code as the e-mail requests take it: null when unset.
+class Language {
+ public:
+  explicit Language(AuthData* auth_data) : code_(LanguageCode(auth_data)) {}
+  const char* get() const { return code_.empty() ? nullptr : code_.c_str(); }
+
+ private:
+  std::string code_;
+};
+
+const char* ApiKey(AuthData* auth_data) {
+  return auth_data->auth_impl->api_key.c_str();
+}
+
+bool IsPasswordCredential(const Credential& credential) {
+  // By type, not by name: any credential may call itself "password".
+  return dynamic_cast<const EmailAuthCredential*>(credential.impl()) != nullptr;
+}
+
+AuthResult CurrentUserResult(AuthData* auth_data) {
+  AuthResult result;
+  result.user = auth_data->current_user;
+  return result;
+}
+
+void ReloadCallback(AuthJob* job) {
+  GetAccountInfoResponse response;
+  SendRequest(job->request.get(), &response);
+  GetAccountInfoResult account = ReadAccountInfo(response);
+  Promise<void> promise = job->promise<void>();
+  if (account.error != kAuthErrorNone) {
+    ApplySignOutRule(job->auth_data, account.error);
+    promise.Fail(account.error);
+    return;
+  }
+  MergeAccount(job->auth_data, account);
+  // Keeps the next run from starting with a stale profile.
+  SaveUserDataNow(job->auth_data);
+  promise.Complete();
+}
+
+void DeleteCallback(AuthJob* job) {
+  DeleteAccountResponse response;
+  SendRequest(job->request.get(), &response);
+  Promise<void> promise = job->promise<void>();
+  if (!response.IsSuccessful()) {
+    promise.Fail(response.error_code());
+    return;
+  }
+  SignOutUser(job->auth_data);
+  promise.Complete();
+}
+
+// E-mail, password, profile and unlink: the reply describes the account
+// as it now is. ResultT is void, or AuthResult for Unlink.
+template <typename ResultT>
+void AccountUpdateCallback(AuthJob* job) {
+  SetAccountInfoResponse response;
+  SendRequest(job->request.get(), &response);
+  SetAccountInfoResult update = ReadSetAccountInfo(response);
+  Promise<ResultT> promise = job->promise<ResultT>();
+  if (update.error != kAuthErrorNone) {
+    ApplySignOutRule(job->auth_data, update.error);
+    promise.Fail(update.error);
+    return;
+  }
+  ApplyAccountUpdate(job->auth_data, update);
+  SaveUserDataNow(job->auth_data);
+  if constexpr (std::is_void_v<ResultT>) {
+    promise.Complete();
+  } else {
+    promise.Complete(CurrentUserResult(job->auth_data));
+  }
+}
+
+// Linking a password: the reply is a sign-up reply for the same account.
+void LinkPasswordCallback(AuthJob* job) {
+  SignUpNewUserResponse response;
+  SendRequest(job->request.get(), &response);
+  AuthenticationResult result = ReadSignInResult(response);
+  Promise<AuthResult> promise = job->promise<AuthResult>();
+  if (!LookUpAccountAfterSignIn(job->auth_data, &result)) {
+    promise.Fail(result.error);
+    return;
+  }
+  AuthResult auth_result = ApplyAuthenticationResult(job->auth_data, result);
+  NotifyIdTokenListeners(job->auth_data);
+  promise.Complete(auth_result);
+}
+
+void LinkAssertionCallback(AuthJob* job) {
+  VerifyAssertionResponse response;
+  SendRequest(job->request.get(), &response);
+  AuthenticationResult result = ReadSignInResult(response);
+  Promise<AuthResult> promise = job->promise<AuthResult>();
+  if (!LookUpAccountAfterSignIn(job->auth_data, &result)) {
+    ApplySignOutRule(job->auth_data, result.error);
+    promise.Fail(result.error);
+    return;
+  }
+  promise.Complete(ApplyAuthenticationResult(job->auth_data, result));
+}
+
+// Re-authentication: signs in again and keeps the result only when it is
+// the signed-in user. Decided under the user-data lock; installed,
+// stored, notified and completed after it, since listeners and completion
+// callbacks take other locks before that one.
+template <typename ResponseT, typename ResultT>
+void ReauthenticateCallback(AuthJob* job) {
+  ResponseT response;
+  SendRequest(job->request.get(), &response);
+  AuthenticationResult result = ReadSignInResult(response);
+  Promise<ResultT> promise = job->promise<ResultT>();
+  AuthData* auth_data = job->auth_data;
+  if (!LookUpAccountAfterSignIn(auth_data, &result)) {
+    ApplySignOutRule(auth_data, result.error);
+    promise.Fail(result.error);
+    return;
+  }
+  AuthError verdict = kAuthErrorNone;
+  {
+    MutexLock lock(auth_data->future_impl.mutex());
+    if (auth_data->user_data == nullptr) {
+      verdict = kAuthErrorNoSignedInUser;
+    } else if (auth_data->user_data->uid != result.account.user.uid) {
+      verdict = kAuthErrorUserMismatch;
+    }
+  }
+  if (verdict != kAuthErrorNone) {
+    promise.Fail(verdict);
+    return;
+  }
+  AuthResult auth_result =
+      ApplyAuthenticationResult(auth_data, result, /*store_same_user=*/true);
+  if constexpr (std::is_void_v<ResultT>) {
+    promise.Complete();
+  } else {
+    promise.Complete(auth_result);
+  }
+}
+
+template <typename ResultT>
+Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
+                               const Credential& credential) {
+  if (auth_data == nullptr) return Future<ResultT>();
+  {
+    MutexLock lock(auth_data->future_impl.mutex());
+    if (auth_data->user_data == nullptr) {
+      auth_data->future_impl.ClearLastResult(operation);
+      return Future<ResultT>();
+    }
+  }
+  std::string provider = credential.provider();
+  if (!credential.is_valid()) {
+    LogError("auth_data && raw_credential");
+    return Future<ResultT>();
+  }
+  Promise<ResultT> promise(&auth_data->future_impl, operation);
+  if (!ValidateCredential(promise, provider, credential)) {
+    return promise.future();
+  }
+  std::unique_ptr<AuthRequest> request =
+      CreateRequestFromCredential(auth_data, provider, credential);
+  if (request == nullptr) {
+    promise.Fail(kAuthErrorFailure);
+    return promise.future();
+  }
+  // Sent without the user's token: it proves the credential alone.
+  CallAsync(auth_data, promise.handle(), std::move(request),
+            IsPasswordCredential(credential)
+                ? &ReauthenticateCallback<VerifyPasswordResponse, ResultT>
+                : &ReauthenticateCallback<VerifyAssertionResponse, ResultT>);
+  return promise.future();
+}
+
+// The provider flows that desktop does not offer.
+Future<AuthResult> RefuseProviderFlow(AuthData* auth_data, int operation,
+                                      FederatedAuthProvider* provider) {
+  if (provider == nullptr) {
+    LogAssert("provider");
+    return Future<AuthResult>();
+  }
+  auto promise = BeginUserOperation<AuthResult>(auth_data, operation);
+  if (!promise) return Future<AuthResult>();
+  promise->Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);
+  return promise->future();
+}
+
+}  // namespace
+
+Future<std::string> User::GetToken(bool force_refresh) {
+  if (auth_data_ == nullptr) return Future<std::string>();
+  return StartGetToken(auth_data_, force_refresh, kUserFn_GetToken);
+}
+
+Future<void> User::Reload() {
+  auto promise = BeginUserOperation<void>(auth_data_, kUserFn_Reload);
+  if (!promise) return Future<void>();
+  // The job sets the ID token.
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     std::make_unique<GetAccountInfoRequest>(
+                         *auth_data_->app, ApiKey(auth_data_), ""),
+                     &ReloadCallback);
+  return promise->future();
+}
+
+Future<void> User::Delete() {
+  auto promise = BeginUserOperation<void>(auth_data_, kUserFn_Delete);
+  if (!promise) return Future<void>();
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     std::make_unique<DeleteAccountRequest>(*auth_data_->app,
+                                                            ApiKey(auth_data_)),
+                     &DeleteCallback);
+  return promise->future();
+}
+
+Future<void> User::UpdateEmail(const char* email) {
+  auto promise = BeginUserOperation<void>(auth_data_, kUserFn_UpdateEmail);
+  if (!promise) return Future<void>();
+  if (IsEmpty(email)) {
+    promise->Fail(kAuthErrorMissingEmail);
+    return promise->future();
+  }
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     SetAccountInfoRequest::ForEmailUpdate(
+                         *auth_data_->app, ApiKey(auth_data_), email),
+                     &AccountUpdateCallback<void>);
+  return promise->future();
+}
+
+Future<void> User::UpdatePassword(const char* password) {
+  auto promise = BeginUserOperation<void>(auth_data_, kUserFn_UpdatePassword);
+  if (!promise) return Future<void>();
+  if (IsEmpty(password)) {
+    promise->Fail(kAuthErrorMissingPassword);
+    return promise->future();
+  }
+  Language language(auth_data_);
+  CallAsyncWithToken(
+      auth_data_, promise->handle(),
+      SetAccountInfoRequest::ForPasswordUpdate(
+          *auth_data_->app, ApiKey(auth_data_), password, language.get()),
+      &AccountUpdateCallback<void>);
+  return promise->future();
+}
+
+Future<void> User::UpdateUserProfile(const UserProfile& profile) {
+  auto promise =
+      BeginUserOperation<void>(auth_data_, kUserFn_UpdateUserProfile);
+  if (!promise) return Future<void>();
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     SetAccountInfoRequest::ForProfileUpdate(
+                         *auth_data_->app, ApiKey(auth_data_),
+                         profile.display_name, profile.photo_url),
+                     &AccountUpdateCallback<void>);
+  return promise->future();
+}
+
+Future<AuthResult> User::Unlink(const char* provider) {
+  auto promise = BeginUserOperation<AuthResult>(auth_data_, kUserFn_Unlink);
+  if (!promise) return Future<AuthResult>();
+  if (IsEmpty(provider) || !IsProviderLinked(auth_data_, provider)) {
+    promise->Fail(kAuthErrorNoSuchProvider);
+    return promise->future();
+  }
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     SetAccountInfoRequest::ForUnlink(
+                         *auth_data_->app, ApiKey(auth_data_), provider),
+                     &AccountUpdateCallback<AuthResult>);
+  return promise->future();
+}
+
+Future<void> User::SendEmailVerification() {
+  auto promise =
+      BeginUserOperation<void>(auth_data_, kUserFn_SendEmailVerification);
+  if (!promise) return Future<void>();
+  Language language(auth_data_);
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     GetOobConfirmationCodeRequest::ForEmailVerification(
+                         *auth_data_->app, ApiKey(auth_data_), language.get()),
+                     &VoidReplyCallback<GetOobConfirmationCodeResponse>);
+  return promise->future();
+}
+
+Future<void> User::SendEmailVerificationBeforeUpdatingEmail(
+    const char* new_email) {
+  auto promise = BeginUserOperation<void>(
+      auth_data_, kUserFn_SendEmailVerificationBeforeUpdatingEmail);
+  if (!promise) return Future<void>();
+  Language language(auth_data_);
+  CallAsyncWithToken(
+      auth_data_, promise->handle(),
+      GetOobConfirmationCodeRequest::ForVerifyAndChangeEmail(
+          *auth_data_->app, ApiKey(auth_data_), new_email, language.get()),
+      &VoidReplyCallback<GetOobConfirmationCodeResponse>);
+  return promise->future();
+}
+
+Future<AuthResult> User::LinkWithCredential(const Credential& credential) {
+  if (auth_data_ == nullptr) return Future<AuthResult>();
+  std::string provider = credential.provider();
+  if (!credential.is_valid()) {
+    LogError("auth_data && raw_credential");
+    return Future<AuthResult>();
+  }
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kUserFn_LinkWithCredential);
+  if (!ValidateCredential(promise, provider, credential)) {
+    return promise.future();
+  }
+  {
+    MutexLock lock(auth_data_->future_impl.mutex());
+    if (auth_data_->user_data == nullptr) {
+      auth_data_->future_impl.ClearLastResult(kUserFn_LinkWithCredential);
+      return Future<AuthResult>();
+    }
+  }
+  if (IsProviderLinked(auth_data_, provider)) {
+    promise.Fail(kAuthErrorProviderAlreadyLinked);
+    return promise.future();
+  }
+  if (auto* email =
+          dynamic_cast<const EmailAuthCredential*>(credential.impl())) {
+    CallAsyncWithToken(auth_data_, promise.handle(),
+                       std::make_unique<SignUpRequest>(
+                           *auth_data_->app, ApiKey(auth_data_),
+                           email->email().c_str(), email->password().c_str()),
+                       &LinkPasswordCallback);
+    return promise.future();
+  }
+  std::unique_ptr<AuthRequest> request =
+      CreateRequestFromCredential(auth_data_, provider, credential);
+  if (request == nullptr) {
+    promise.Fail(kAuthErrorFailure);
+    return promise.future();
+  }
+  CallAsyncWithToken(auth_data_, promise.handle(), std::move(request),
+                     &LinkAssertionCallback);
+  return promise.future();
+}
+
+Future<void> User::Reauthenticate(const Credential& credential) {
+  return auth::Reauthenticate<void>(auth_data_, kUserFn_Reauthenticate,
+                                    credential);
+}
+
+Future<AuthResult> User::ReauthenticateAndRetrieveData(
+    const Credential& credential) {
+  return auth::Reauthenticate<AuthResult>(
+      auth_data_, kUserFn_ReauthenticateAndRetrieveData, credential);
+}
+
+Future<AuthResult> User::LinkWithProvider(FederatedAuthProvider* provider) {
+  return RefuseProviderFlow(auth_data_, kUserFn_LinkWithProvider, provider);
+}
+
+Future<AuthResult> User::ReauthenticateWithProvider(
+    FederatedAuthProvider* provider) {
+  return RefuseProviderFlow(auth_data_, kUserFn_ReauthenticateWithProvider,
+                            provider);
+}
+
+Future<User> User::UpdatePhoneNumberCredential(
+    const Credential& /*credential*/) {
+  auto promise =
+      BeginUserOperation<User>(auth_data_, kUserFn_UpdatePhoneNumberCredential);
+  if (!promise) return Future<User>();
+  promise->Fail(kAuthErrorApiNotAvailable, kPhoneAuthUnsupportedMessage);
+  return promise->future();
+}
+
+}  // namespace auth
+}  // namespace firebase

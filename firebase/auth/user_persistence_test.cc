@@ -1,0 +1,483 @@
+// The signed-in user across restarts: the stored record's layout, loading
+// at Auth creation, saving and deleting as the state changes, and the
+// store's failures, all with an in-memory credential vault.
+#include "firebase/auth/user_persistence.h"
+
+#include <flatbuffers/flatbuffers.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "firebase/app/app_options.h"
+#include "firebase/auth/auth.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/auth/persisted_user.h"
+#include "firebase/secure/user_secure_manager.h"
+#include "testing/auth_worker.h"
+#include "testing/counting_listeners.h"
+#include "testing/fake_auth_session.h"
+#include "testing/future_wait.h"
+#include "testing/log_capture.h"
+#include "testing/test_apps.h"
+
+namespace firebase {
+namespace auth {
+namespace {
+
+using app::secure::MemoryCredentialVault;
+using app::secure::UserSecureManager;
+using firebase::testing::FakeAuthService;
+using firebase::testing::HttpReply;
+using firebase::testing::WaitForFuture;
+
+// The vtable slots of the stored tables.
+constexpr flatbuffers::voffset_t kRootStringSlots[] = {4,  6,  8,  10, 12,
+                                                       14, 20, 22, 24};
+constexpr flatbuffers::voffset_t kRootScalarSlots[] = {16, 18, 26,
+                                                       28, 30, 32};
+constexpr flatbuffers::voffset_t kProviderDataSlot = 34;
+constexpr flatbuffers::voffset_t kProviderStringSlots[] = {4,  6,  8,
+                                                           10, 12, 14};
+
+std::string Text(const flatbuffers::Table* table, flatbuffers::voffset_t slot) {
+  auto* text = table->GetPointer<const flatbuffers::String*>(slot);
+  return text != nullptr ? text->str() : "<absent>";
+}
+
+std::string Encode(const std::string& bytes) {
+  std::string text;
+  UserSecureManager::BinaryToAscii(bytes, &text);
+  return text;
+}
+
+UserData SomeUser() {
+  UserData user;
+  user.uid = "uid-1";
+  user.email = "a@example.com";
+  user.display_name = "Ada";
+  user.photo_url = "https://example.com/a.png";
+  user.provider_id = "Firebase";
+  user.phone_number = "+15550100";
+  user.is_email_verified = true;
+  user.id_token = "id-token";
+  user.refresh_token = "refresh-token";
+  user.access_token = "id-token";
+  user.access_token_expiration_date = 1700003600;
+  user.has_email_password_credential = true;
+  user.last_sign_in_timestamp = 1700000001000;
+  user.creation_timestamp = 1700000000000;
+  return user;
+}
+
+void ExpectSameUser(const UserData& a, const UserData& b) {
+  EXPECT_EQ(a.uid, b.uid);
+  EXPECT_EQ(a.email, b.email);
+  EXPECT_EQ(a.display_name, b.display_name);
+  EXPECT_EQ(a.photo_url, b.photo_url);
+  EXPECT_EQ(a.provider_id, b.provider_id);
+  EXPECT_EQ(a.phone_number, b.phone_number);
+  EXPECT_EQ(a.is_anonymous, b.is_anonymous);
+  EXPECT_EQ(a.is_email_verified, b.is_email_verified);
+  EXPECT_EQ(a.id_token, b.id_token);
+  EXPECT_EQ(a.refresh_token, b.refresh_token);
+  EXPECT_EQ(a.access_token, b.access_token);
+  EXPECT_EQ(a.access_token_expiration_date, b.access_token_expiration_date);
+  EXPECT_EQ(a.has_email_password_credential, b.has_email_password_credential);
+  EXPECT_EQ(a.last_sign_in_timestamp, b.last_sign_in_timestamp);
+  EXPECT_EQ(a.creation_timestamp, b.creation_timestamp);
+}
+
+TEST(PersistedUserTest, EveryStringIsWrittenAndZeroesAreNot) {
+  UserData anonymous;
+  anonymous.uid = "anon-1";
+  anonymous.provider_id = "Firebase";
+  anonymous.is_anonymous = true;
+  anonymous.id_token = "t";
+  std::string bytes = SerializePersistedUser(anonymous, {});
+
+  // Read with nothing but the FlatBuffers wire format.
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* root = flatbuffers::GetRoot<flatbuffers::Table>(data);
+  for (flatbuffers::voffset_t slot : kRootStringSlots) {
+    EXPECT_NE(root->GetOptionalFieldOffset(slot), 0) << slot;
+  }
+  EXPECT_EQ(Text(root, 4), "anon-1");
+  EXPECT_EQ(Text(root, 6), "");
+  EXPECT_EQ(Text(root, 20), "t");
+  // Only the one flag that is set.
+  for (flatbuffers::voffset_t slot : kRootScalarSlots) {
+    EXPECT_EQ(root->GetOptionalFieldOffset(slot) != 0, slot == 16) << slot;
+  }
+  EXPECT_EQ(root->GetField<uint8_t>(16, 0), 1);
+  auto* providers = root->GetPointer<
+      const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::Table>>*>(
+      kProviderDataSlot);
+  ASSERT_NE(providers, nullptr);
+  EXPECT_EQ(providers->size(), 0u);
+
+  UserData loaded;
+  std::vector<UserInfoData> records{UserInfoData()};
+  ASSERT_EQ(ParsePersistedUser(bytes, &loaded, &records),
+            PersistedUserStatus::kOk);
+  ExpectSameUser(loaded, anonymous);
+  EXPECT_TRUE(records.empty());
+}
+
+TEST(PersistedUserTest, AFullUserWithProvidersRoundTrips) {
+  UserData user = SomeUser();
+  std::vector<UserInfoData> providers(3);
+  for (int i = 0; i < 3; ++i) {
+    providers[i].uid = "fed-" + std::to_string(i);
+    providers[i].provider_id = i == 0 ? "password" : "google.com";
+    providers[i].email = i == 2 ? "" : "p@example.com";
+  }
+  std::string bytes = SerializePersistedUser(user, providers);
+  const auto* root = flatbuffers::GetRoot<flatbuffers::Table>(
+      reinterpret_cast<const uint8_t*>(bytes.data()));
+  EXPECT_EQ(root->GetField<int64_t>(26, 0), 1700003600);
+  EXPECT_EQ(root->GetField<int64_t>(30, 0), 1700000001000);
+  EXPECT_EQ(root->GetField<int64_t>(32, 0), 1700000000000);
+  EXPECT_EQ(root->GetField<uint8_t>(28, 0), 1);
+  auto* entries = root->GetPointer<
+      const flatbuffers::Vector<flatbuffers::Offset<flatbuffers::Table>>*>(
+      kProviderDataSlot);
+  ASSERT_EQ(entries->size(), 3u);
+  for (flatbuffers::voffset_t slot : kProviderStringSlots) {
+    EXPECT_NE(entries->Get(2)->GetOptionalFieldOffset(slot), 0) << slot;
+  }
+  EXPECT_EQ(Text(entries->Get(1), 4), "fed-1");
+  EXPECT_EQ(Text(entries->Get(1), 12), "google.com");
+
+  UserData loaded;
+  std::vector<UserInfoData> records;
+  ASSERT_EQ(ParsePersistedUser(bytes, &loaded, &records),
+            PersistedUserStatus::kOk);
+  ExpectSameUser(loaded, user);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2].uid, "fed-2");
+  EXPECT_EQ(records[2].email, "");
+  EXPECT_EQ(records[0].provider_id, "password");
+}
+
+TEST(PersistedUserTest, WhatIsNotARecordIsRefused) {
+  std::string valid = SerializePersistedUser(SomeUser(), {});
+  const std::string cases[] = {
+      "",
+      "abc",
+      std::string(64, '\xff'),
+      valid.substr(0, valid.size() / 2),
+      // A root offset that points outside the buffer.
+      std::string("\xf0\xff\xff\x7f", 4) + valid.substr(4),
+  };
+  for (const std::string& bytes : cases) {
+    UserData user = SomeUser();
+    std::vector<UserInfoData> providers;
+    EXPECT_EQ(ParsePersistedUser(bytes, &user, &providers),
+              PersistedUserStatus::kUnverifiable);
+    EXPECT_EQ(user.uid, "uid-1");  // Left alone.
+  }
+}
+
+TEST(PersistedUserTest, AppIdentifier) {
+  struct Case {
+    const char* package_name;
+    const char* project_id;
+    const char* identifier;
+  } cases[] = {
+      {"com.example.app", "demo-project", "com.example.app.demo-project"},
+      {"", "demo-project", "demo-project"},
+      {"com.example.app", "", "com.example.app"},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    AppOptions options;
+    options.set_package_name(c.package_name);
+    options.set_project_id(c.project_id);
+    EXPECT_EQ(PersistenceAppIdentifier(options), c.identifier);
+  }
+}
+
+class UserPersistenceTest : public ::testing::Test {
+ protected:
+  UserPersistenceTest() : session_("persistence_test", Options()) {}
+
+  static AppOptions Options() {
+    AppOptions options = firebase::testing::RequiredAppOptions();
+    options.set_package_name("org.marrowstanza.test");
+    return options;
+  }
+
+  Auth* auth() { return session_.auth(); }
+  FakeAuthService& service() { return session_.service(); }
+  MemoryCredentialVault& vault() { return session_.store().vault(); }
+
+  // Puts `text` in the store as the app's user, for the next Auth.
+  void Store(const std::string& text) {
+    session_.store().Save(session_.app_identifier(), session_.app()->name(),
+                          text);
+  }
+  // Signs uid-1 in with a password provider and deletes the Auth: the user
+  // is what the next one loads.
+  void StoreSignedInUser() {
+    ASSERT_EQ(session_.SignIn("uid-1", "tok-1", "a@example.com").error(),
+              kAuthErrorNone);
+    session_.DeleteAuth();
+  }
+
+  firebase::testing::FakeAuthSession session_;
+};
+
+TEST_F(UserPersistenceTest, TheNextAuthFindsTheUserBeforeItsFirstNotification) {
+  EXPECT_EQ(session_.app_identifier(), "org.marrowstanza.test.project");
+  StoreSignedInUser();
+  EXPECT_THAT(vault().target_names(),
+              ::testing::ElementsAre(
+                  "org.marrowstanza.test.project.firebase.auth/"
+                  "persistence_test[0]"));
+
+  session_.CreateAuth(/*hold_load=*/true);
+  // Added while loading: called once, when the load is over, with the
+  // user already there.
+  firebase::testing::CountingStateListener state;
+  std::atomic<bool> valid_when_told{false};
+  state.on_call = [&](Auth* a) {
+    MutexLock lock(a->auth_data()->future_impl.mutex());
+    valid_when_told = a->auth_data()->user_data != nullptr;
+  };
+  auth()->AddAuthStateListener(&state);
+  EXPECT_EQ(state.calls, 0);
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    EXPECT_EQ(auth()->current_user().uid(), "uid-1");
+    returned = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(returned);  // current_user() waits for the load.
+  session_.ReleaseLoad();
+  waiter.join();
+  EXPECT_EQ(state.calls, 1);
+  EXPECT_TRUE(valid_when_told);
+
+  User user = auth()->current_user();
+  EXPECT_EQ(user.email(), "a@example.com");
+  EXPECT_FALSE(user.is_anonymous());
+  EXPECT_EQ(user.metadata().creation_timestamp, 1700000000000u);
+  ASSERT_EQ(user.provider_data().size(), 1u);
+  EXPECT_EQ(user.provider_data()[0].provider_id(), "password");
+  EXPECT_EQ(session_.UserData().refresh_token, "refresh-tok-1");
+  // A fresh token is not renewed.
+  for (const std::string& path : service().paths()) {
+    EXPECT_NE(path, FakeAuthService::Path(FakeAuthService::kSecureToken));
+  }
+  auth()->RemoveAuthStateListener(&state);
+}
+
+TEST_F(UserPersistenceTest, AnExpiredStoredTokenIsRenewedBeforeAnybodySeesIt) {
+  UserData user = SomeUser();
+  user.access_token_expiration_date = 1000;  // Long past.
+  Store(Encode(SerializePersistedUser(user, {})));
+  HttpReply renewal;
+  renewal.body =
+      R"({"id_token":"tok-new","refresh_token":"refresh-new","expires_in":"3600"})";
+  service().SetReply(FakeAuthService::kSecureToken, renewal);
+
+  session_.DeleteAuth();
+  session_.CreateAuth(/*hold_load=*/true);
+  firebase::testing::CountingTokenListener token;
+  std::string first_seen;
+  token.on_call = [&](Auth* a) {
+    if (token.calls == 1) {
+      MutexLock lock(a->auth_data()->future_impl.mutex());
+      first_seen = a->auth_data()->user_data->id_token;
+    }
+  };
+  auth()->AddIdTokenListener(&token);
+  session_.ReleaseLoad();
+  firebase::testing::DrainAuthWorker(auth());
+  EXPECT_EQ(first_seen, "tok-new");
+  EXPECT_EQ(token.calls, 1);
+  ASSERT_THAT(service().paths(), ::testing::SizeIs(1));
+  EXPECT_EQ(service().requests()[0].path,
+            FakeAuthService::Path(FakeAuthService::kSecureToken));
+  // Seen after loading: at registration, with the renewed token.
+  firebase::testing::CountingTokenListener later;
+  std::string seen_later;
+  later.on_call = [&](Auth* a) {
+    MutexLock lock(a->auth_data()->future_impl.mutex());
+    seen_later = a->auth_data()->user_data->id_token;
+  };
+  auth()->AddIdTokenListener(&later);
+  EXPECT_EQ(seen_later, "tok-new");
+  auth()->RemoveIdTokenListener(&later);
+  auth()->RemoveIdTokenListener(&token);
+}
+
+TEST_F(UserPersistenceTest, ACorruptRecordIsReportedAndReplaced) {
+  std::string not_a_buffer;
+  UserSecureManager::BinaryToAscii("just some bytes, not a user", &not_a_buffer);
+  struct Case {
+    std::string stored;
+    const char* warning;
+  } cases[] = {
+      {"QUJD", "Auth: Error decoding persistent user data."},
+      {"#not*base64", "Auth: Error decoding persistent user data."},
+      {"$41424", "Auth: Error decoding persistent user data."},
+      {not_a_buffer, "Auth: Error verifying persistent user data."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    session_.DeleteAuth();
+    Store(c.stored);
+    firebase::testing::LogCapture log;
+    session_.CreateAuth();
+    EXPECT_TRUE(log.Contains(kLogLevelWarning, c.warning));
+    EXPECT_FALSE(auth()->current_user().is_valid());
+    EXPECT_EQ(session_.StoredText(), "");  // Deleted after the first notice.
+  }
+}
+
+// An absent record needs no delete; an unreadable one is kept for the
+// next run.
+TEST_F(UserPersistenceTest, ALoadThatFindsNothingDeletesNothing) {
+  EXPECT_EQ(vault().calls(MemoryCredentialVault::kDelete), 0);
+
+  StoreSignedInUser();
+  const std::string stored = session_.store().Load(session_.app_identifier(),
+                                                   session_.app()->name());
+  ASSERT_FALSE(stored.empty());
+  vault().InjectFailure(MemoryCredentialVault::kRead,
+                        app::secure::kVaultErrorNoLogonSession);
+  firebase::testing::LogCapture log;
+  session_.CreateAuth();
+  EXPECT_FALSE(auth()->current_user().is_valid());
+  EXPECT_TRUE(log.ContainsFragment("Failed to read user data for app"));
+  EXPECT_EQ(session_.StoredText(), stored);
+
+  session_.DeleteAuth();
+  session_.CreateAuth();
+  EXPECT_EQ(auth()->current_user().uid(), "uid-1");
+}
+
+TEST_F(UserPersistenceTest, ASignInDuringTheLoadWins) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  ASSERT_EQ(session_.SignIn("uid-2", "tok-2", "b@example.com").error(),
+            kAuthErrorNone);
+  session_.ReleaseLoad();
+  firebase::testing::DrainAuthWorker(auth());
+  EXPECT_EQ(auth()->current_user().uid(), "uid-2");
+  UserData stored;
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  EXPECT_EQ(stored.uid, "uid-2");
+}
+
+TEST_F(UserPersistenceTest, ASignOutDuringTheLoadWinsAndForgetsTheRecord) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  auth()->SignOut();
+  session_.ReleaseLoad();
+  firebase::testing::DrainAuthWorker(auth());
+  EXPECT_FALSE(auth()->current_user().is_valid());
+  EXPECT_EQ(session_.StoredText(), "");
+  session_.DeleteAuth();
+  session_.CreateAuth();
+  EXPECT_FALSE(auth()->current_user().is_valid());
+}
+
+TEST_F(UserPersistenceTest, ANewSessionOfTheSameUserIsStored) {
+  ASSERT_EQ(session_.SignIn("uid-1", "tok-1").error(), kAuthErrorNone);
+  UserData stored;
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  EXPECT_EQ(stored.refresh_token, "refresh-tok-1");
+  const int writes = vault().calls(MemoryCredentialVault::kWrite);
+
+  // Same uid, same refresh token: nothing to write.
+  ASSERT_EQ(session_.SignIn("uid-1", "tok-1").error(), kAuthErrorNone);
+  session_.StoredText();
+  EXPECT_EQ(vault().calls(MemoryCredentialVault::kWrite), writes);
+
+  // Same uid, new refresh token (a revoked session signed in again).
+  firebase::testing::CountingStateListener state;
+  auth()->AddAuthStateListener(&state);
+  state.calls = 0;
+  ASSERT_EQ(session_.SignIn("uid-1", "tok-2").error(), kAuthErrorNone);
+  EXPECT_EQ(state.calls, 0);
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  EXPECT_EQ(stored.refresh_token, "refresh-tok-2");
+  auth()->RemoveAuthStateListener(&state);
+}
+
+TEST_F(UserPersistenceTest, SavesFollowTheStateTheyDescribe) {
+  // Nobody signed in: a save writes nothing.
+  const int writes = vault().calls(MemoryCredentialVault::kWrite);
+  SaveUserDataNow(session_.data());
+  EXPECT_EQ(
+      auth()->auth_data()->auth_impl->user_data_persist->SaveUserData(
+          session_.data()).status(),
+      kFutureStatusInvalid);
+  session_.StoredText();
+  EXPECT_EQ(vault().calls(MemoryCredentialVault::kWrite), writes);
+
+  // An account update finishing while the user signs out must not bring
+  // the user back.
+  HttpReply update;
+  update.body = R"({"localId":"uid-1","email":"a@example.com","displayName":"X"})";
+  for (int round = 0; round < 30; ++round) {
+    ASSERT_EQ(session_.SignIn("uid-1", "tok-1", "a@example.com").error(),
+              kAuthErrorNone);
+    update.delay_ms = round % 3;
+    service().SetReply(FakeAuthService::kSetAccountInfo, update);
+    UserProfile profile;
+    profile.display_name = "X";
+    Future<void> future = auth()->current_user().UpdateUserProfile(profile);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (round % 5)));
+    auth()->SignOut();
+    ASSERT_TRUE(WaitForFuture(future));
+    ASSERT_EQ(session_.StoredText(), "") << "round " << round;
+  }
+}
+
+TEST_F(UserPersistenceTest, NoSecretInAnyLogLine) {
+  firebase::testing::LogCapture log(kLogLevelVerbose);
+  const std::string password = "hunter2-password";
+  const std::string id_token = "eyJsecret-id-token";
+  service().ScriptSignIn(FakeAuthService::kSignupNewUser, "uid-s", id_token,
+                         "s@example.com");
+  ASSERT_EQ(WaitForFuture(auth()->CreateUserWithEmailAndPassword(
+                "s@example.com", password.c_str())),
+            true);
+  service().ScriptSignIn(FakeAuthService::kVerifyPassword, "uid-s", id_token,
+                         "s@example.com");
+  Future<AuthResult> signed_in =
+      auth()->SignInWithEmailAndPassword("s@example.com", password.c_str());
+  ASSERT_TRUE(WaitForFuture(signed_in));
+  HttpReply renewal;
+  renewal.body = R"({"id_token":"eyJsecret-renewed","refresh_token":)"
+                 R"("secret-refresh-renewed","expires_in":"3600"})";
+  service().SetReply(FakeAuthService::kSecureToken, renewal);
+  Future<std::string> token = auth()->current_user().GetToken(true);
+  ASSERT_TRUE(WaitForFuture(token));
+  ASSERT_EQ(token.error(), kAuthErrorNone);
+  session_.StoredText();  // Saved.
+  session_.DeleteAuth();
+  session_.CreateAuth();  // Loaded.
+  ASSERT_TRUE(auth()->current_user().is_valid());
+
+  ASSERT_FALSE(log.messages().empty());
+  for (const std::string& line : log.messages()) {
+    for (const std::string& secret :
+         {password, id_token, std::string("refresh-") + id_token,
+          std::string("eyJsecret-renewed"),
+          std::string("secret-refresh-renewed")}) {
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace auth
+}  // namespace firebase
