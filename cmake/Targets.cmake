@@ -38,6 +38,7 @@ function(marrowstanza_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} marrowstanza_testing
                         marrowstanza_test_main GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM marrowstanza_test_main)
+  target_compile_options(${name} PRIVATE ${MARROWSTANZA_TEST_COMPILE_OPTIONS})
   # With GoogleTest precompiled, gcc 12 no longer treats the standard
   # library headers it pulled in as system headers and reports their known
   # false positives (std::string copies, std::function inside std::regex).
