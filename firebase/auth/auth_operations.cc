@@ -245,7 +245,6 @@ bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
     promise.Fail(kAuthErrorApiNotAvailable, kPhoneAuthUnsupportedMessage);
     return false;
   }
-  // By type, not by name: any credential may call itself "password".
   if (auto* email =
           dynamic_cast<const EmailAuthCredential*>(credential.impl())) {
     if (email->email().empty()) {
@@ -283,6 +282,21 @@ std::unique_ptr<AuthRequest> CreateRequestFromCredential(
   }
   LogAssert("raw_credential_impl");
   return nullptr;
+}
+
+bool IsPasswordCredential(const Credential& credential) {
+  return dynamic_cast<const EmailAuthCredential*>(credential.impl()) != nullptr;
+}
+
+std::unique_ptr<AuthRequest> RequestForCredential(
+    AuthData* auth_data, const PromiseBase& promise,
+    const Credential& credential) {
+  const std::string provider = credential.provider();
+  if (!ValidateCredential(promise, provider, credential)) return nullptr;
+  std::unique_ptr<AuthRequest> request =
+      CreateRequestFromCredential(auth_data, provider, credential);
+  if (request == nullptr) promise.Fail(kAuthErrorFailure);
+  return request;
 }
 
 bool IsProviderLinked(AuthData* auth_data, const std::string& provider) {

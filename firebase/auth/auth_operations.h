@@ -176,6 +176,17 @@ std::unique_ptr<AuthRequest> CreateRequestFromCredential(
     AuthData* auth_data, const std::string& provider,
     const Credential& credential);
 
+// Whether `credential` proves an e-mail and password. By type, not by
+// name: any credential may call itself "password".
+bool IsPasswordCredential(const Credential& credential);
+
+// What a sign-in and a re-authentication with `credential` share:
+// ValidateCredential, then CreateRequestFromCredential. The request, or
+// null with the promise failed.
+std::unique_ptr<AuthRequest> RequestForCredential(AuthData* auth_data,
+                                                  const PromiseBase& promise,
+                                                  const Credential& credential);
+
 // Whether the signed-in user's provider records hold `provider`.
 bool IsProviderLinked(AuthData* auth_data, const std::string& provider);
 

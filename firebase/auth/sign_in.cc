@@ -67,26 +67,18 @@ void FetchProvidersCallback(AuthJob* job) {
 template <typename ResultT>
 Future<ResultT> SignInWithCredentialAs(AuthData* auth_data, int operation,
                                        const Credential& credential) {
-  std::string provider = credential.provider();
   if (auth_data == nullptr || !credential.is_valid()) {
     LogError("auth_data && raw_credential");
     return Future<ResultT>();
   }
   Promise<ResultT> promise(&auth_data->future_impl, operation);
-  if (!ValidateCredential(promise, provider, credential)) {
-    return promise.future();
-  }
   std::unique_ptr<AuthRequest> request =
-      CreateRequestFromCredential(auth_data, provider, credential);
-  if (request == nullptr) {
-    promise.Fail(kAuthErrorFailure);
-    return promise.future();
-  }
-  bool is_password =
-      dynamic_cast<const EmailAuthCredential*>(credential.impl()) != nullptr;
+      RequestForCredential(auth_data, promise, credential);
+  if (request == nullptr) return promise.future();
   CallAsync(auth_data, promise.handle(), std::move(request),
-            is_password ? &SignInCallback<VerifyPasswordResponse, ResultT>
-                        : &SignInCallback<VerifyAssertionResponse, ResultT>);
+            IsPasswordCredential(credential)
+                ? &SignInCallback<VerifyPasswordResponse, ResultT>
+                : &SignInCallback<VerifyAssertionResponse, ResultT>);
   return promise.future();
 }
 

@@ -46,11 +46,6 @@ const char* ApiKey(AuthData* auth_data) {
   return auth_data->auth_impl->api_key.c_str();
 }
 
-bool IsPasswordCredential(const Credential& credential) {
-  // By type, not by name: any credential may call itself "password".
-  return dynamic_cast<const EmailAuthCredential*>(credential.impl()) != nullptr;
-}
-
 AuthResult CurrentUserResult(AuthData* auth_data) {
   AuthResult result;
   result.user = auth_data->current_user;
@@ -184,21 +179,14 @@ Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
       return Future<ResultT>();
     }
   }
-  std::string provider = credential.provider();
   if (!credential.is_valid()) {
     LogError("auth_data && raw_credential");
     return Future<ResultT>();
   }
   Promise<ResultT> promise(&auth_data->future_impl, operation);
-  if (!ValidateCredential(promise, provider, credential)) {
-    return promise.future();
-  }
   std::unique_ptr<AuthRequest> request =
-      CreateRequestFromCredential(auth_data, provider, credential);
-  if (request == nullptr) {
-    promise.Fail(kAuthErrorFailure);
-    return promise.future();
-  }
+      RequestForCredential(auth_data, promise, credential);
+  if (request == nullptr) return promise.future();
   // Sent without the user's token: it proves the credential alone.
   CallAsync(auth_data, promise.handle(), std::move(request),
             IsPasswordCredential(credential)
