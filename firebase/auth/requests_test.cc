@@ -15,6 +15,7 @@
 #include "firebase/auth/credential.h"
 #include "firebase/auth/service_hosts.h"
 #include "testing/log_capture.h"
+#include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
 
 namespace firebase {
@@ -66,6 +67,8 @@ class RequestsTest : public ::testing::Test {
   }
   App& app() { return *app_; }
 
+  // An Auth made here keeps its user in memory, not in a credential store.
+  firebase::testing::MemoryUserStore store_;
   App* app_ = nullptr;
 };
 
