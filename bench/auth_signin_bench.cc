@@ -2,8 +2,8 @@
 // measured against the same two exchanges (verifyPassword, then
 // getAccountInfo) made with bare libcurl against the same server, in
 // alternating blocks of one run (goal: ratio <= 1.25). The schema
-// benchmarks show what building a request and a reply costs, most of it
-// parsing the embedded schema text once per object.
+// benchmarks show what parsing the embedded schema text costs (once per
+// process now) and what building a request and reading a reply cost.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <flatbuffers/idl.h>

@@ -32,7 +32,7 @@ void AuthRequest::UpdatePostFields() {
   builder.Finish(fbs::Request::Pack(builder, application_data()));
   std::string json;
   body_valid_ =
-      flatbuffers::GenerateText(parser_, builder.GetBufferPointer(), &json);
+      flatbuffers::GenerateText(parser(), builder.GetBufferPointer(), &json);
   if (!body_valid_) {
     // Not an assertion: the text comes from the caller and the operation
     // fails on its own.

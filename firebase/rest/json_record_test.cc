@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "firebase/rest/request_json.h"
 #include "firebase/rest/response_json.h"
@@ -116,6 +119,38 @@ TEST(ResponseJsonTest, EmptyBodyAndFailureGiveADefaultRecord) {
   failed.MarkFailed();
   EXPECT_EQ(failed.application_data()->count, 0);
   EXPECT_FALSE(failed.body_completed());
+}
+
+// Responses of one schema share parsers: what one body did, right or
+// wrong, must not show in the next, and a body is never read as schema.
+TEST(ResponseJsonTest, BodiesOneAfterAnotherReadAlone) {
+  testing::LogCapture log;
+  const std::string bodies[] = {
+      "{\"name\": \"first\", \"count\": 1, \"tags\": [\"a\", \"b\"]}",
+      "{\"name\": \"broken\", \"items\": [{\"name\": ",
+      "table TestRecord { name:int; } root_type TestRecord; {\"name\": 3}",
+      "{\"count\": 2}",
+  };
+  std::vector<std::unique_ptr<TestResponse>> responses;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& body : bodies) {
+      auto response = std::make_unique<TestResponse>(kTestRecordSchema);
+      response->ProcessBody(body.data(), body.size());
+      response->MarkCompleted();
+      responses.push_back(std::move(response));
+    }
+  }
+  for (size_t i = 0; i < responses.size(); i += 4) {
+    EXPECT_EQ(responses[i]->application_data()->name, "first");
+    EXPECT_EQ(responses[i]->application_data()->tags.size(), 2u);
+    EXPECT_TRUE(responses[i + 1]->body_parse_failed());
+    EXPECT_TRUE(responses[i + 2]->body_parse_failed());
+    const TestRecordT* last = responses[i + 3]->application_data();
+    EXPECT_FALSE(responses[i + 3]->body_parse_failed());
+    EXPECT_EQ(last->name, "");
+    EXPECT_EQ(last->count, 2);
+    EXPECT_TRUE(last->tags.empty());
+  }
 }
 
 TEST(JsonSchemaTest, ASchemaThatDoesNotParseIsReported) {

@@ -23,10 +23,10 @@ namespace rest {
 template <typename FbsT, typename ObjT>
 class RequestJson : public Request {
  public:
+  // `schema` must live as long as the process (see ParsedSchema).
   explicit RequestJson(const char* schema)
-      : parser_(internal::JsonOptions(/*strict_json=*/true)),
+      : schema_(internal::ParsedSchema::Get(schema, /*strict_json=*/true)),
         application_data_(std::make_unique<ObjT>()) {
-    internal::ParseSchema(&parser_, schema);
     set_method("POST");
     add_header("Content-Type", "application/json");
   }
@@ -36,7 +36,7 @@ class RequestJson : public Request {
     flatbuffers::FlatBufferBuilder builder(kInitialBufferSize);
     builder.Finish(FbsT::Pack(builder, application_data_.get()));
     std::string json;
-    if (internal::GenerateJson(parser_, builder.GetBufferPointer(), &json)) {
+    if (schema_->GenerateJson(builder.GetBufferPointer(), &json)) {
       set_post_fields(json.data(), json.size());
     }
   }
@@ -47,7 +47,11 @@ class RequestJson : public Request {
  protected:
   static constexpr size_t kInitialBufferSize = 1024;
 
-  flatbuffers::Parser parser_;
+  // The schema's parser for output, shared by every request of it.
+  const flatbuffers::Parser& parser() const { return schema_->parser(); }
+
+ private:
+  internal::ParsedSchema* schema_;
   std::unique_ptr<ObjT> application_data_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "firebase/app/log.h"
 #include "firebase/rest/json_schema.h"
@@ -24,20 +25,21 @@ namespace rest {
 template <typename FbsT, typename ObjT>
 class ResponseJson : public Response {
  public:
+  // `schema` must live as long as the process (see ParsedSchema).
   explicit ResponseJson(const char* schema)
-      : parser_(internal::JsonOptions(/*strict_json=*/false)),
-        application_data_(std::make_unique<ObjT>()) {
-    internal::ParseSchema(&parser_, schema);
-  }
+      : schema_(internal::ParsedSchema::Get(schema, /*strict_json=*/false)),
+        application_data_(std::make_unique<ObjT>()) {}
 
   // Parses the body, then completes as Response does; the transfer counts
   // as completed even when the body is unreadable (see body_parse_failed).
   void MarkCompleted() override {
     std::unique_ptr<ObjT> data;
     std::string_view text = body();
-    if (!text.empty() && internal::ParseJsonBody(&parser_, text)) {
-      const uint8_t* buffer = parser_.builder_.GetBufferPointer();
-      flatbuffers::Verifier verifier(buffer, parser_.builder_.GetSize(),
+    std::unique_ptr<flatbuffers::Parser> parser;
+    if (!text.empty()) parser = schema_->TakeParser();
+    if (parser != nullptr && internal::ParseJsonBody(parser.get(), text)) {
+      const uint8_t* buffer = parser->builder_.GetBufferPointer();
+      flatbuffers::Verifier verifier(buffer, parser->builder_.GetSize(),
                                      kMaxDepth, kMaxTables,
                                      /*check_alignment=*/true);
       if (verifier.VerifyBuffer<FbsT>(nullptr)) {
@@ -45,6 +47,10 @@ class ResponseJson : public Response {
       } else {
         LogError("flatbuffers::Verifier::VerifyBuffer() failed");
       }
+      // Only a parser that read well goes back (one that failed part-way
+      // is not trusted with the next body), without this body's buffer.
+      parser->builder_.Reset();
+      schema_->ReturnParser(std::move(parser));
     }
     body_parse_failed_ = !text.empty() && data == nullptr;
     application_data_ = data ? std::move(data) : std::make_unique<ObjT>();
@@ -66,7 +72,7 @@ class ResponseJson : public Response {
   static constexpr flatbuffers::uoffset_t kMaxDepth = 64;
   static constexpr flatbuffers::uoffset_t kMaxTables = 1000000;
 
-  flatbuffers::Parser parser_;
+  internal::ParsedSchema* schema_;
   std::unique_ptr<ObjT> application_data_;
   bool body_parse_failed_ = false;
 };
