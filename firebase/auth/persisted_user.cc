@@ -17,6 +17,38 @@ std::string Read(const flatbuffers::String* text) {
   return text != nullptr ? text->str() : std::string();
 }
 
+// The six profile strings that the user and each provider record share,
+// in the order both tables store them.
+struct ProfileStrings {
+  flatbuffers::Offset<flatbuffers::String> uid, email, display_name, photo_url,
+      provider_id, phone_number;
+};
+
+// Record: UserData or UserInfoData.
+template <typename Record>
+ProfileStrings WriteProfile(flatbuffers::FlatBufferBuilder& builder,
+                            const Record& record) {
+  ProfileStrings strings;
+  strings.uid = builder.CreateString(record.uid);
+  strings.email = builder.CreateString(record.email);
+  strings.display_name = builder.CreateString(record.display_name);
+  strings.photo_url = builder.CreateString(record.photo_url);
+  strings.provider_id = builder.CreateString(record.provider_id);
+  strings.phone_number = builder.CreateString(record.phone_number);
+  return strings;
+}
+
+// Table: fbs::PersistedUserData or fbs::UserProviderData.
+template <typename Table, typename Record>
+void ReadProfile(const Table& table, Record* record) {
+  record->uid = Read(table.uid());
+  record->email = Read(table.email());
+  record->display_name = Read(table.display_name());
+  record->photo_url = Read(table.photo_url());
+  record->provider_id = Read(table.provider_id());
+  record->phone_number = Read(table.phone_number());
+}
+
 }  // namespace
 
 std::string SerializePersistedUser(const UserData& user,
@@ -27,31 +59,21 @@ std::string SerializePersistedUser(const UserData& user,
   std::vector<flatbuffers::Offset<fbs::UserProviderData>> entries;
   entries.reserve(providers.size());
   for (const UserInfoData& provider : providers) {
-    auto uid = builder.CreateString(provider.uid);
-    auto email = builder.CreateString(provider.email);
-    auto display_name = builder.CreateString(provider.display_name);
-    auto photo_url = builder.CreateString(provider.photo_url);
-    auto provider_id = builder.CreateString(provider.provider_id);
-    auto phone_number = builder.CreateString(provider.phone_number);
-    entries.push_back(fbs::CreateUserProviderData(builder, uid, email,
-                                                  display_name, photo_url,
-                                                  provider_id, phone_number));
+    ProfileStrings p = WriteProfile(builder, provider);
+    entries.push_back(fbs::CreateUserProviderData(
+        builder, p.uid, p.email, p.display_name, p.photo_url, p.provider_id,
+        p.phone_number));
   }
   auto provider_data = builder.CreateVector(entries);
 
-  auto uid = builder.CreateString(user.uid);
-  auto email = builder.CreateString(user.email);
-  auto display_name = builder.CreateString(user.display_name);
-  auto photo_url = builder.CreateString(user.photo_url);
-  auto provider_id = builder.CreateString(user.provider_id);
-  auto phone_number = builder.CreateString(user.phone_number);
+  ProfileStrings p = WriteProfile(builder, user);
   auto id_token = builder.CreateString(user.id_token);
   auto refresh_token = builder.CreateString(user.refresh_token);
   auto access_token = builder.CreateString(user.access_token);
   builder.Finish(fbs::CreatePersistedUserData(
-      builder, uid, email, display_name, photo_url, provider_id, phone_number,
-      user.is_anonymous, user.is_email_verified, id_token, refresh_token,
-      access_token, user.access_token_expiration_date,
+      builder, p.uid, p.email, p.display_name, p.photo_url, p.provider_id,
+      p.phone_number, user.is_anonymous, user.is_email_verified, id_token,
+      refresh_token, access_token, user.access_token_expiration_date,
       user.has_email_password_credential, user.last_sign_in_timestamp,
       user.creation_timestamp, provider_data));
   return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()),
@@ -69,12 +91,7 @@ PersistedUserStatus ParsePersistedUser(const std::string& bytes, UserData* user,
   if (root == nullptr) return PersistedUserStatus::kNoRoot;
 
   UserData loaded;
-  loaded.uid = Read(root->uid());
-  loaded.email = Read(root->email());
-  loaded.display_name = Read(root->display_name());
-  loaded.photo_url = Read(root->photo_url());
-  loaded.provider_id = Read(root->provider_id());
-  loaded.phone_number = Read(root->phone_number());
+  ReadProfile(*root, &loaded);
   loaded.is_anonymous = root->is_anonymous();
   loaded.is_email_verified = root->is_email_verified();
   loaded.id_token = Read(root->id_token());
@@ -91,12 +108,7 @@ PersistedUserStatus ParsePersistedUser(const std::string& bytes, UserData* user,
     for (const fbs::UserProviderData* entry : *entries) {
       if (entry == nullptr) continue;
       UserInfoData record;
-      record.uid = Read(entry->uid());
-      record.email = Read(entry->email());
-      record.display_name = Read(entry->display_name());
-      record.photo_url = Read(entry->photo_url());
-      record.provider_id = Read(entry->provider_id());
-      record.phone_number = Read(entry->phone_number());
+      ReadProfile(*entry, &record);
       records.push_back(std::move(record));
     }
   }
