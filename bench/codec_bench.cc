@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/codec_round_trip.h"
 #include "platform/flutter/basic_message_channel.h"
 #include "platform/flutter/encodable_value.h"
 #include "platform/flutter/standard_message_codec.h"
@@ -50,18 +51,8 @@ EncodableValue TypicalRequest() {
 }
 
 void BM_EncodeDecodeHundredApps(benchmark::State& state) {
-  const auto& codec = flutter::StandardMessageCodec::GetInstance();
-  EncodableValue reply = HundredAppReply();
-  size_t size = 0;
-  for (auto _ : state) {
-    auto bytes = codec.EncodeMessage(reply);
-    auto decoded = codec.DecodeMessage(*bytes);
-    benchmark::DoNotOptimize(decoded);
-    size = bytes->size();
-  }
-  // Each byte is written once and read once.
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
-  state.counters["message_bytes"] = static_cast<double>(size);
+  bench::EncodeDecodeLoop(state, flutter::StandardMessageCodec::GetInstance(),
+                          HundredAppReply());
 }
 BENCHMARK(BM_EncodeDecodeHundredApps);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/codec_round_trip.h"
 #include "bridges/core/firebase_core_plugin.h"
 #include "bridges/core/firebase_core_plugin_c_api.h"
 #include "bridges/core/host_api.h"
@@ -47,18 +48,8 @@ EncodableValue HundredAppReply() {
 }
 
 void BM_InitializeCoreReplyEncodeDecode(benchmark::State& state) {
-  const auto& codec = FirebaseCoreHostApi::SharedCodec();
-  EncodableValue reply = HundredAppReply();
-  size_t size = 0;
-  for (auto _ : state) {
-    auto bytes = codec.EncodeMessage(reply);
-    auto decoded = codec.DecodeMessage(*bytes);
-    benchmark::DoNotOptimize(decoded);
-    size = bytes->size();
-  }
-  // Each byte is written once and read once.
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size * 2));
-  state.counters["message_bytes"] = static_cast<double>(size);
+  bench::EncodeDecodeLoop(state, FirebaseCoreHostApi::SharedCodec(),
+                          HundredAppReply());
 }
 BENCHMARK(BM_InitializeCoreReplyEncodeDecode);
 
