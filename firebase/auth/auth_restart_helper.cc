@@ -19,6 +19,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/emulator_address.h"
+#include "firebase/futures/future_wait.h"
 #include "firebase/scheduler/semaphore.h"
 
 namespace {
@@ -29,9 +30,7 @@ using firebase::auth::Auth;
 template <typename T>
 bool Wait(const Future<T>& future) {
   if (future.status() == firebase::kFutureStatusInvalid) return false;
-  auto done = std::make_shared<firebase::Semaphore>();
-  future.OnCompletion([done](const Future<T>&) { done->Post(); });
-  if (!done->TimedWait(30000)) return false;
+  if (!firebase::WaitForCompletion(future, 30000)) return false;
   if (future.error() != 0) {
     std::printf("error %d: %s\n", future.error(), future.error_message());
     return false;

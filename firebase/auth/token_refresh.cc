@@ -2,14 +2,13 @@
 // thread.
 #include "firebase/auth/token_refresh.h"
 
-#include <memory>
-
 #include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_clock.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
 #include "firebase/auth/requests.h"
+#include "firebase/futures/future_wait.h"
 #include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
@@ -25,12 +24,6 @@ bool ShuttingDown(TokenRefresher& refresher) {
 int64_t TokenTimeMs(IdTokenRefreshListener& listener) {
   MutexLock lock(listener.mutex());
   return listener.token_time_ms();
-}
-
-void WaitForCompletion(const Future<std::string>& future) {
-  auto done = std::make_shared<Semaphore>();
-  future.AddOnCompletion([done](const Future<std::string>&) { done->Post(); });
-  done->Wait();
 }
 
 // One loop per Auth. Locks: the refresher mutex before the user-data

@@ -9,7 +9,7 @@
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/persisted_user.h"
 #include "firebase/auth/token_refresh.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/futures/future_wait.h"
 #include "firebase/util/no_destructor.h"
 
 namespace firebase {
@@ -90,10 +90,7 @@ void NotifyAfterLoad(AuthData* auth_data) {
 
 // Waits at most `timeout_ms` for `future` to leave the pending state.
 void WaitBriefly(const Future<void>& future, int64_t timeout_ms) {
-  if (future.status() != kFutureStatusPending) return;
-  auto done = std::make_shared<Semaphore>();
-  future.AddOnCompletion([done](const Future<void>&) { done->Post(); });
-  if (!done->TimedWait(timeout_ms)) {
+  if (!WaitForCompletion(future, timeout_ms)) {
     LogWarning("Auth: the user store did not finish writing in time.");
   }
 }

@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
+#include "firebase/futures/future_wait.h"
 #include "firebase/futures/reference_counted_future_impl.h"
 
 namespace firebase {
@@ -99,6 +101,21 @@ TEST(FutureTest, TypedAccessAndCallbacks) {
   // A last result read back as its type.
   Future<std::string> last(impl.LastResult(0));
   EXPECT_EQ(*last.result(), "text");
+}
+
+TEST(FutureTest, WaitForCompletion) {
+  ReferenceCountedFutureImpl impl(0);
+  EXPECT_TRUE(WaitForCompletion(Future<void>()));  // Invalid: nothing to wait.
+  FutureHandle handle = impl.AllocFuture<std::string>(0);
+  Future<std::string> future(&impl, handle);
+  EXPECT_FALSE(WaitForCompletion(future, 10));
+  std::thread completer([&impl, handle] {
+    impl.CompleteWithResult(handle, 0, "", std::string("done"));
+  });
+  EXPECT_TRUE(WaitForCompletion(future));
+  completer.join();
+  EXPECT_EQ(*future.result(), "done");
+  EXPECT_TRUE(WaitForCompletion(future, 0));  // Already complete.
 }
 
 TEST(FutureTest, OnCompletionReplacesAndAddOnCompletionRemoves) {
