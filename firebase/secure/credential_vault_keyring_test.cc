@@ -3,7 +3,11 @@
 // a developer's own store.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +16,8 @@
 #include "firebase/secure/user_secure_vault_internal.h"
 #include "testing/log_capture.h"
 #include "testing/test_services.h"
+
+extern char** environ;
 
 namespace firebase {
 namespace app {
@@ -105,6 +111,34 @@ TEST_F(CredentialVaultKeyringTest, EnumerateMatchesNamesByPrefix) {
   EXPECT_EQ(found.size(), 1u);
   EXPECT_EQ(vault_->Enumerate(prefix_ + "/none*", &found), kVaultErrorNotFound);
   EXPECT_THAT(found, IsEmpty());
+}
+
+// Another program stores and removes items of the same schema while a
+// search reads what it found.
+TEST_F(CredentialVaultKeyringTest,
+       EnumerateWhileAnotherProgramChangesTheStore) {
+  if (system("command -v secret-tool >/dev/null") != 0) {
+    GTEST_SKIP() << "secret-tool (libsecret-tools) is not installed";
+  }
+  ASSERT_EQ(vault_->Write(Make("mine[0]", "1")), kVaultSuccess);
+  const std::string item = "xdg:schema org.marrowstanza.Credential target '" +
+                           prefix_ + "-other/$i' type 1";
+  const std::string loop =
+      "i=0; while :; do printf v | secret-tool store "
+      "--label=churn " +
+      item + "; secret-tool clear " + item + "; i=$((i+1)); done";
+  const char* argv[] = {"sh", "-c", loop.c_str(), nullptr};
+  pid_t churn;
+  ASSERT_EQ(posix_spawn(&churn, "/bin/sh", nullptr, nullptr,
+                        const_cast<char**>(argv), environ),
+            0);
+  for (int i = 0; i < 40; ++i) {
+    std::vector<CredentialInfo> found;
+    EXPECT_EQ(vault_->Enumerate(prefix_ + "/*", &found), kVaultSuccess) << i;
+    EXPECT_EQ(found.size(), 1u);
+  }
+  kill(churn, SIGKILL);
+  waitpid(churn, nullptr, 0);
 }
 
 TEST_F(CredentialVaultKeyringTest, RefusesWhatTheCredentialManagerRefuses) {

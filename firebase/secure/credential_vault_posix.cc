@@ -19,6 +19,8 @@ namespace {
 const char kTargetAttribute[] = "target";
 const char kTypeAttribute[] = "type";
 const char kContentType[] = "application/octet-stream";
+// How often Enumerate searches before it reports the store's error.
+constexpr int kSearchAttempts = 5;
 
 const SecretSchema* CredentialSchema() {
   static const SecretSchema schema = {
@@ -150,11 +152,21 @@ class SecretServiceCredentialVault : public CredentialVault {
     found->clear();
     // The service matches attributes exactly; the prefix is matched here.
     AttributesPtr attributes(g_hash_table_new(g_str_hash, g_str_equal));
-    GError* error = nullptr;
-    ItemListPtr items(
-        secret_password_searchv_sync(CredentialSchema(), attributes.get(),
-                                     SECRET_SEARCH_ALL, nullptr, &error));
-    if (error != nullptr) return StatusOf(ErrorPtr(error), "search");
+    ItemListPtr items;
+    // A search fails as a whole when an item it found is deleted before
+    // it is read (another program, or another app of this one, changing
+    // the store): the set changed under it, so search again.
+    for (int attempt = 1;; ++attempt) {
+      GError* error = nullptr;
+      items.reset(
+          secret_password_searchv_sync(CredentialSchema(), attributes.get(),
+                                       SECRET_SEARCH_ALL, nullptr, &error));
+      if (error == nullptr) break;
+      if (attempt == kSearchAttempts) {
+        return StatusOf(ErrorPtr(error), "search");
+      }
+      g_error_free(error);
+    }
     for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
       SecretRetrievable* item = SECRET_RETRIEVABLE(entry->data);
       AttributesPtr item_attributes(secret_retrievable_get_attributes(item));
