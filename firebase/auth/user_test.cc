@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_error.h"
+#include "firebase/scheduler/semaphore.h"
 #include "testing/counting_listeners.h"
 #include "testing/fake_auth_session.h"
 #include "testing/future_wait.h"
@@ -538,6 +541,61 @@ TEST_F(UserTest, ReauthenticateNotifiesAndCompletesOutsideTheUserLock) {
   }
   EXPECT_TRUE(read);
   token_.on_call = nullptr;
+}
+
+// A link or re-authentication whose reply arrives after a sign-out must
+// not sign the user back in: no listener hears a sign-in, nothing is
+// stored, the operation fails.
+TEST_F(UserTest, AnOperationAnsweredAfterSignOutInstallsNothing) {
+  struct Case {
+    const char* name;
+    FakeAuthService::Endpoint endpoint;
+    std::function<Future<void>(User)> start;
+  };
+  const Case cases[] = {
+      {"link password", FakeAuthService::kSignUp,
+       [](User u) -> Future<void> {
+         return u.LinkWithCredential(
+             EmailAuthProvider::GetCredential("l@example.com", "pw"));
+       }},
+      {"link provider", FakeAuthService::kVerifyAssertion,
+       [](User u) -> Future<void> {
+         return u.LinkWithCredential(
+             GoogleAuthProvider::GetCredential("google-id-token", nullptr));
+       }},
+      {"reauthenticate", FakeAuthService::kVerifyPassword,
+       [](User u) -> Future<void> {
+         return u.Reauthenticate(
+             EmailAuthProvider::GetCredential("a@example.com", "pw"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Without an e-mail: no password provider, so a password may be linked.
+    session_.SignIn("uid-1", "tok-1");
+    service().ScriptSignIn(c.endpoint, "uid-1", "tok-late", "a@example.com");
+    // The reply waits until the user has signed out.
+    auto gate = std::make_shared<Semaphore>();
+    auto arrived = std::make_shared<Semaphore>();
+    service().SetHandler(
+        c.endpoint, [gate, arrived](const HttpRequestRecord&) {
+          arrived->Post();
+          gate->Wait();
+          return Reply(
+              FakeAuthService::SignInBody("uid-1", "tok-late", "a@example.com"));
+        });
+    Future<void> future = c.start(user());
+    ASSERT_TRUE(arrived->TimedWait(20000));
+    auth()->SignOut();
+    state_.calls = token_.calls = 0;
+    gate->Post();
+    ASSERT_TRUE(WaitForFuture(future));
+    EXPECT_EQ(future.error(), kAuthErrorNoSignedInUser);
+    EXPECT_FALSE(user().is_valid());
+    EXPECT_EQ(state_.calls, 0);
+    EXPECT_EQ(token_.calls, 0);
+    EXPECT_EQ(session_.StoredText(), "");
+  }
 }
 
 TEST_F(UserTest, WhatDesktopDoesNotOffer) {
