@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/persisted_user.h"
+#include "firebase/scheduler/semaphore.h"
 #include "firebase/secure/user_secure_manager.h"
 #include "testing/auth_worker.h"
 #include "testing/counting_listeners.h"
@@ -386,6 +388,35 @@ TEST_F(UserPersistenceTest, ASignOutDuringTheLoadWinsAndForgetsTheRecord) {
   session_.DeleteAuth();
   session_.CreateAuth();
   EXPECT_FALSE(auth()->current_user().is_valid());
+}
+
+// The stored anonymous user is reachable only through its refresh token:
+// an anonymous sign-in asked for while it loads must find it rather than
+// create another account over it.
+TEST_F(UserPersistenceTest, AnAnonymousSignInDuringTheLoadReusesTheStoredOne) {
+  service().ScriptSignIn(FakeAuthService::kSignupNewUser, "anon-1", "tok-a");
+  Future<AuthResult> first = auth()->SignInAnonymously();
+  ASSERT_TRUE(WaitForFuture(first));
+  ASSERT_EQ(first.error(), kAuthErrorNone);
+  ASSERT_TRUE(auth()->current_user().is_anonymous());
+  session_.StoredText();
+  session_.DeleteAuth();
+
+  service().ScriptSignIn(FakeAuthService::kSignupNewUser, "anon-2", "tok-b");
+  session_.CreateAuth(/*hold_load=*/true);
+  service().ClearRequests();
+  Future<AuthResult> again = auth()->SignInAnonymously();
+  session_.ReleaseLoad();
+  ASSERT_TRUE(WaitForFuture(again));
+  ASSERT_EQ(again.error(), kAuthErrorNone);
+  EXPECT_EQ(again.result()->user.uid(), "anon-1");
+  EXPECT_EQ(auth()->current_user().uid(), "anon-1");
+  for (const std::string& path : service().paths()) {
+    EXPECT_NE(path, FakeAuthService::Path(FakeAuthService::kSignupNewUser));
+  }
+  UserData stored;
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  EXPECT_EQ(stored.uid, "anon-1");
 }
 
 TEST_F(UserPersistenceTest, ANewSessionOfTheSameUserIsStored) {
