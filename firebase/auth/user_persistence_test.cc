@@ -419,6 +419,28 @@ TEST_F(UserPersistenceTest, AnAnonymousSignInDuringTheLoadReusesTheStoredOne) {
   EXPECT_EQ(stored.uid, "anon-1");
 }
 
+// A completion callback or listener runs on the Auth's worker, which also
+// runs the load's first notification: asking there for the current user
+// must answer at once with what is installed.
+TEST_F(UserPersistenceTest, CurrentUserOnTheWorkerDoesNotWaitForTheLoad) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  auto answered = std::make_shared<Semaphore>();
+  auto valid = std::make_shared<std::atomic<bool>>(true);
+  Auth* a = auth();
+  session_.data()->auth_impl->scheduler.Schedule([a, answered, valid] {
+    *valid = a->current_user().is_valid();
+    answered->Post();
+  });
+  bool in_time = answered->TimedWait(20000);
+  // Frees a worker that waits, so that the Auth can still be deleted.
+  if (!in_time) NotifyAuthStateListeners(session_.data());
+  session_.ReleaseLoad();
+  ASSERT_TRUE(in_time) << "current_user() on the worker waits for the load";
+  EXPECT_FALSE(*valid);  // Nothing installed yet.
+  EXPECT_EQ(auth()->current_user().uid(), "uid-1");
+}
+
 TEST_F(UserPersistenceTest, ANewSessionOfTheSameUserIsStored) {
   ASSERT_EQ(session_.SignIn("uid-1", "tok-1").error(), kAuthErrorNone);
   UserData stored;
