@@ -441,6 +441,38 @@ TEST_F(UserPersistenceTest, CurrentUserOnTheWorkerDoesNotWaitForTheLoad) {
   EXPECT_EQ(auth()->current_user().uid(), "uid-1");
 }
 
+// A save that fails part-way puts the previous record back only when it
+// belonged to the same user: after a switch, the next run must not start
+// as the user who was signed in before.
+TEST_F(UserPersistenceTest, AFailedSaveNeverBringsAnotherUserBack) {
+  // Long tokens: the record takes several chunks.
+  const std::string long_token(3000, 't');
+  ASSERT_EQ(session_.SignIn("uid-1", "a" + long_token, "a@example.com").error(),
+            kAuthErrorNone);
+  UserData stored;
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  ASSERT_EQ(stored.uid, "uid-1");
+
+  // The same user in a new session: the previous record stays.
+  vault().InjectFailure(MemoryCredentialVault::kWrite,
+                        app::secure::kVaultErrorInternal, /*after=*/1);
+  ASSERT_EQ(session_.SignIn("uid-1", "b" + long_token, "a@example.com").error(),
+            kAuthErrorNone);
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  EXPECT_EQ(stored.uid, "uid-1");
+  EXPECT_EQ(stored.refresh_token, "refresh-a" + long_token);
+
+  // Another user: nothing of either is left.
+  vault().InjectFailure(MemoryCredentialVault::kWrite,
+                        app::secure::kVaultErrorInternal, /*after=*/1);
+  ASSERT_EQ(session_.SignIn("uid-2", "c" + long_token, "b@example.com").error(),
+            kAuthErrorNone);
+  EXPECT_EQ(session_.StoredText(), "");
+  session_.DeleteAuth();
+  session_.CreateAuth();
+  EXPECT_FALSE(auth()->current_user().is_valid());
+}
+
 TEST_F(UserPersistenceTest, ANewSessionOfTheSameUserIsStored) {
   ASSERT_EQ(session_.SignIn("uid-1", "tok-1").error(), kAuthErrorNone);
   UserData stored;
