@@ -279,6 +279,43 @@ TEST_F(TokenRefreshTest, NoRetryAfterAFailedRenewal) {
   auth()->RemoveIdTokenListener(&token);
 }
 
+// A clock that a thread other than its maker's finds a few milliseconds
+// later at every reading: a refresher thread that runs late.
+class LateClock : public firebase::testing::ManualAuthClock {
+ public:
+  LateClock(int64_t now_ms, int64_t late_ms)
+      : ManualAuthClock(now_ms),
+        maker_(std::this_thread::get_id()),
+        late_ms_(late_ms) {}
+  int64_t NowMs() override {
+    int64_t now = ManualAuthClock::NowMs();
+    if (std::this_thread::get_id() != maker_) AdvanceMs(late_ms_);
+    return now;
+  }
+
+ private:
+  const std::thread::id maker_;
+  const int64_t late_ms_;
+};
+
+// Woken just before the renewal is due and late by the time it computes
+// its wait: the due time has passed, so it renews now rather than wait
+// for weeks.
+TEST_F(TokenRefreshTest, ARefresherRunningLateRenewsRatherThanWaitForWeeks) {
+  Settle();  // The refresher waits for somebody to want fresh tokens.
+  const int64_t seen_ms = clock_.NowMs();
+  {
+    LateClock late(seen_ms + 58 * kMinuteMs - 2, /*late_ms=*/3);
+    firebase::testing::CountingTokenListener token;
+    auth()->AddIdTokenListener(&token);
+    EXPECT_TRUE(WaitForRenewals(1));
+    EXPECT_EQ(session_.UserData().id_token, "tok-2");
+    auth()->RemoveIdTokenListener(&token);
+    // Nothing may wait on the clock once it is gone.
+    session_.DeleteAuth();
+  }
+}
+
 TEST_F(TokenRefreshTest, TokenThroughTheFunctionRegistry) {
   bool force = false;
   Future<std::string> future;
