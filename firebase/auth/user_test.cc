@@ -598,6 +598,31 @@ TEST_F(UserTest, AnOperationAnsweredAfterSignOutInstallsNothing) {
   }
 }
 
+// A server that never answers must not keep the app from quitting:
+// deleting the Auth cancels its transfer rather than wait for the
+// transfer's own time limit.
+TEST_F(UserTest, DeletionCancelsARequestTheServerDoesNotAnswer) {
+  auto gate = std::make_shared<Semaphore>();
+  auto arrived = std::make_shared<Semaphore>();
+  service().SetHandler(FakeAuthService::kGetAccountInfo,
+                       [gate, arrived](const HttpRequestRecord&) {
+                         arrived->Post();
+                         gate->TimedWait(120000);
+                         return Reply("{}");
+                       });
+  Future<void> reload = user().Reload();
+  ASSERT_TRUE(arrived->TimedWait(20000));
+  auto deleted = std::make_shared<Semaphore>();
+  std::thread deleter([this, deleted] {
+    session_.DeleteAuth();
+    deleted->Post();
+  });
+  bool in_time = deleted->TimedWait(20000);
+  gate->Post();  // Lets a deletion that still waits finish.
+  deleter.join();
+  EXPECT_TRUE(in_time) << "deletion waited for the unanswered request";
+}
+
 TEST_F(UserTest, WhatDesktopDoesNotOffer) {
   FederatedOAuthProvider provider;
   for (Future<AuthResult> future :
