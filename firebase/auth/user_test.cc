@@ -174,6 +174,35 @@ TEST_F(UserTest, ReloadMergesTheAccountAndStoresIt) {
   EXPECT_EQ(providers.size(), 2u);
 }
 
+// A reply about another account than the signed-in one is a failure: the
+// uid is not replaced behind the listeners' backs, nor stored.
+TEST_F(UserTest, AReplyAboutAnotherAccountChangesNothing) {
+  service().SetReply(FakeAuthService::kGetAccountInfo,
+                     Reply(FakeAuthService::AccountInfoBody(
+                         "uid-other", "o@example.com", true)));
+  service().SetReply(
+      FakeAuthService::kSetAccountInfo,
+      Reply(AccountUpdateBody("uid-other", "o@example.com", "Eve", "tok-o")));
+  UserProfile profile;
+  profile.display_name = "Eve";
+  const Future<void> futures[] = {Finish(user().Reload()),
+                                  Finish(user().UpdateUserProfile(profile))};
+  for (const Future<void>& future : futures) {
+    EXPECT_EQ(future.error(), kAuthErrorFailure);
+  }
+  UserData data = session_.UserData();
+  EXPECT_EQ(data.uid, "uid-1");
+  EXPECT_EQ(data.email, "a@example.com");
+  EXPECT_EQ(data.id_token, "tok-1");
+  EXPECT_EQ(data.display_name, "");
+  EXPECT_EQ(state_.calls, 0);
+  EXPECT_EQ(token_.calls, 0);
+  UserData stored;
+  ASSERT_TRUE(session_.StoredUser(&stored));
+  EXPECT_EQ(stored.uid, "uid-1");
+  EXPECT_EQ(stored.display_name, "");
+}
+
 TEST_F(UserTest, AccountUpdates) {
   auth()->set_language_code("de");
   struct Case {
