@@ -652,6 +652,48 @@ TEST_F(UserTest, DeletionCancelsARequestTheServerDoesNotAnswer) {
   EXPECT_TRUE(in_time) << "deletion waited for the unanswered request";
 }
 
+// Every operation that takes a credential asks it for its provider
+// first, which logs two lines for an invalid one, then refuses it.
+TEST_F(UserTest, AnInvalidCredentialIsLoggedAlikeEverywhere) {
+  struct Case {
+    const char* name;
+    std::function<Future<void>(Auth*, User)> start;
+  };
+  const Case cases[] = {
+      {"SignInWithCredential",
+       [](Auth* a, User) -> Future<void> {
+         return a->SignInWithCredential(Credential());
+       }},
+      {"SignInAndRetrieveDataWithCredential",
+       [](Auth* a, User) -> Future<void> {
+         return a->SignInAndRetrieveDataWithCredential(Credential());
+       }},
+      {"LinkWithCredential",
+       [](Auth*, User u) -> Future<void> {
+         return u.LinkWithCredential(Credential());
+       }},
+      {"Reauthenticate",
+       [](Auth*, User u) -> Future<void> {
+         return u.Reauthenticate(Credential());
+       }},
+      {"ReauthenticateAndRetrieveData",
+       [](Auth*, User u) -> Future<void> {
+         return u.ReauthenticateAndRetrieveData(Credential());
+       }},
+  };
+  for (const Case& c : cases) {
+    firebase::testing::LogCapture log;
+    EXPECT_EQ(c.start(auth(), user()).status(), kFutureStatusInvalid)
+        << c.name;
+    EXPECT_THAT(log.messages(kLogLevelError),
+                ElementsAre("is_valid()",
+                            "Credential doesn't have an valid impl",
+                            "auth_data && raw_credential"))
+        << c.name;
+  }
+  EXPECT_TRUE(service().requests().empty());
+}
+
 TEST_F(UserTest, WhatDesktopDoesNotOffer) {
   FederatedOAuthProvider provider;
   for (Future<AuthResult> future :
