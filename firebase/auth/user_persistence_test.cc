@@ -473,6 +473,63 @@ TEST_F(UserPersistenceTest, AFailedSaveNeverBringsAnotherUserBack) {
   EXPECT_FALSE(auth()->current_user().is_valid());
 }
 
+// A registry call that found the Auth keeps it until it returns: here
+// one waits in current_user() for the held load while another thread
+// deletes the Auth. Calls made once deletion has begun are refused.
+TEST_F(UserPersistenceTest, ARegistryCallKeepsItsAuthThroughDeletion) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  App* app = session_.app();
+  AuthData* data = session_.data();
+  auto call = [app](AuthRegistryFunction id, void* args, void* out) {
+    return app->function_registry().CallFunction(id, app, args, out);
+  };
+  size_t listeners;
+  {
+    MutexLock lock(data->listeners_mutex);
+    listeners = data->auth_state_listeners.size();
+  }
+  auto uid = std::make_shared<std::string>();
+  auto returned = std::make_shared<Semaphore>();
+  std::thread caller([call, uid, returned] {
+    call(kAuthFnGetCurrentUserUid, nullptr, uid.get());
+    returned->Post();
+  });
+  // The caller waits once its listener is in.
+  for (int i = 0; i < 20000; ++i) {
+    {
+      MutexLock lock(data->listeners_mutex);
+      if (data->auth_state_listeners.size() > listeners) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  auto deleted = std::make_shared<Semaphore>();
+  std::thread deleter([this, deleted] {
+    session_.DeleteAuth();
+    deleted->Post();
+  });
+  // Give the deletion time to begin before the load completes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session_.ReleaseLoad();
+  bool caller_returned = returned->TimedWait(20000);
+  bool deletion_ended = deleted->TimedWait(20000);
+  if (caller_returned) {
+    caller.join();
+  } else {
+    caller.detach();
+  }
+  if (deletion_ended) {
+    deleter.join();
+  } else {
+    deleter.detach();
+  }
+  ASSERT_TRUE(caller_returned) << "the registry call outlived its Auth";
+  ASSERT_TRUE(deletion_ended);
+  EXPECT_EQ(*uid, "uid-1");
+  std::string refused = "untouched";
+  EXPECT_FALSE(call(kAuthFnGetCurrentUserUid, nullptr, &refused));
+}
+
 TEST_F(UserPersistenceTest, ANewSessionOfTheSameUserIsStored) {
   ASSERT_EQ(session_.SignIn("uid-1", "tok-1").error(), kAuthErrorNone);
   UserData stored;
