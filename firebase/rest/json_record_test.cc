@@ -103,6 +103,34 @@ TEST(ResponseJsonTest, UnreadableBodiesLeaveAnEmptyRecordAndSaySo) {
   }
 }
 
+// A malformed reply may hold a token: the log says where the body stops
+// parsing and why, never what it holds there.
+TEST(ResponseJsonTest, ParseErrorsAreLoggedWithoutTheBodysContent) {
+  const std::string bodies[] = {
+      "{\"name\": secretUnquotedValue}",
+      "{\"name\": {\"x\": \"secretInAnObject\"}}",
+      "{\"count\": \"secretNotANumber\"}",
+      "{\"flag\": secretWord}",
+      "{\"items\": [{\"name\": \"i\"}, secretInAList]}",
+      "{\n\"name\": \"a\",\n\"secretMemberName\" \"value\"}",
+  };
+  for (const std::string& body : bodies) {
+    testing::LogCapture log(kLogLevelVerbose);
+    TestResponse response(kTestRecordSchema);
+    response.ProcessBody(body.data(), body.size());
+    response.MarkCompleted();
+    EXPECT_TRUE(response.body_parse_failed()) << body;
+    auto errors = log.messages(kLogLevelError);
+    ASSERT_EQ(errors.size(), 1u) << body;
+    EXPECT_EQ(errors[0].rfind("flatbuffers::Parser::Parse() failed: line ", 0),
+              0u)
+        << errors[0];
+    for (const std::string& line : log.messages()) {
+      EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+    }
+  }
+}
+
 TEST(ResponseJsonTest, EmptyBodyAndFailureGiveADefaultRecord) {
   TestResponse empty(kTestRecordSchema);
   empty.MarkCompleted();
