@@ -49,6 +49,9 @@ TEST(ResponseTest, StatusLines) {
       {"HTTP/1.0 404 Not Found\r\n", 404},
       {"HTTP/2 503 \r\n", 503},
       {"HTTP/1.1 302 Found", 302},
+      // A colon in the reason phrase does not make it a header.
+      {"HTTP/1.1 500 Internal: Server Error\r\n", 500},
+      {"HTTP/1.1 401 Unauthorized:\r\n", 401},
       {"HTTP/1.1 200OK\r\n", 0},
       {"HTTP/1.1\r\n", 0},
       {"HTTP/x.1 200 OK\r\n", 0},

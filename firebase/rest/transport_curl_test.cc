@@ -217,6 +217,20 @@ TEST_F(TransportCurlTest, TimeoutIs408WithBothSidesFailed) {
       log.ContainsFragment("HTTP transfer failed with error code (28)"));
 }
 
+// libcurl reads a limit of 0 as none: a limit of 0 or less must still
+// end the transfer rather than let the caller wait for ever.
+TEST_F(TransportCurlTest, ALimitOfZeroOrLessStillTimesOut) {
+  server_.SetReply("GET", "/slow", HttpReply{.body = "late", .delay_ms = 3000});
+  for (int64_t limit : {int64_t{0}, int64_t{-5}}) {
+    Request request;
+    request.set_url(server_.Url("/slow").c_str());
+    request.set_timeout_ms(limit);
+    Response response;
+    Perform(&request, &response);
+    ExpectFailed(request, response, 408);
+  }
+}
+
 TEST_F(TransportCurlTest, UnsettableUrlIs204WithTheLibraryCode) {
   testing::LogCapture log;
   Request request;
