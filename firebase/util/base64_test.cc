@@ -70,6 +70,8 @@ TEST(Base64Test, DecodeRules) {
       {"Y===", false, nullptr},
       {"====", false, nullptr},
       {"YQ==YWJj", false, nullptr},  // Padding before the end.
+      {"YWJj==", false, nullptr},    // A last group of padding alone.
+      {"YWJjYQ=", true, "abca"},
       {"Y=Q=", false, nullptr},
       {"YW J", false, nullptr},
       {"YW\nJ", false, nullptr},
