@@ -112,13 +112,28 @@ bool LookUpAccountAfterSignIn(AuthData* auth_data,
   return result->error == kAuthErrorNone;
 }
 
-AuthResult ApplyAuthenticationResult(AuthData* auth_data,
-                                     const AuthenticationResult& result,
-                                     bool store_same_user) {
+namespace {
+
+// ApplyAuthenticationResult, and with `signed_in_user_only` its form for
+// operations on the signed-in user: that user must still be the result's
+// (checked under the same lock hold that installs), or nothing is
+// installed, stored or told.
+AuthError InstallAuthenticationResult(AuthData* auth_data,
+                                      const AuthenticationResult& result,
+                                      bool store_same_user,
+                                      bool signed_in_user_only,
+                                      AuthError mismatch_error,
+                                      AuthResult* auth_result) {
   std::string previous_uid, previous_token, previous_refresh_token, uid, token;
   bool same_session;
   {
     MutexLock lock(auth_data->future_impl.mutex());
+    if (signed_in_user_only) {
+      if (auth_data->user_data == nullptr) return kAuthErrorNoSignedInUser;
+      if (auth_data->user_data->uid != result.account.user.uid) {
+        return mismatch_error;
+      }
+    }
     // A sign-in wins over a stored user still loading.
     auth_data->stored_user_may_install = false;
     if (auth_data->user_data != nullptr) {
@@ -141,10 +156,30 @@ AuthResult ApplyAuthenticationResult(AuthData* auth_data,
   if (previous_uid != uid) NotifyAuthStateListeners(auth_data);
   if (previous_token != token) NotifyIdTokenListeners(auth_data);
 
+  auth_result->additional_user_info = result.info;
+  auth_result->user = auth_data->current_user;
+  return kAuthErrorNone;
+}
+
+}  // namespace
+
+AuthResult ApplyAuthenticationResult(AuthData* auth_data,
+                                     const AuthenticationResult& result,
+                                     bool store_same_user) {
   AuthResult auth_result;
-  auth_result.additional_user_info = result.info;
-  auth_result.user = auth_data->current_user;
+  InstallAuthenticationResult(auth_data, result, store_same_user,
+                              /*signed_in_user_only=*/false, kAuthErrorNone,
+                              &auth_result);
   return auth_result;
+}
+
+AuthError ApplyToSignedInUser(AuthData* auth_data,
+                              const AuthenticationResult& result,
+                              AuthError mismatch_error, bool store_same_user,
+                              AuthResult* auth_result) {
+  return InstallAuthenticationResult(auth_data, result, store_same_user,
+                                     /*signed_in_user_only=*/true,
+                                     mismatch_error, auth_result);
 }
 
 template <typename ResultT>

@@ -138,6 +138,17 @@ AuthResult ApplyAuthenticationResult(AuthData* auth_data,
                                      const AuthenticationResult& result,
                                      bool store_same_user = false);
 
+// The same for operations on the signed-in user (links,
+// re-authentication): installs only while the result's uid is still
+// signed in, checked under the lock hold that installs. Otherwise nothing
+// is installed, stored or told, and the error is returned:
+// kAuthErrorNoSignedInUser when nobody is signed in, `mismatch_error` when
+// somebody else is.
+AuthError ApplyToSignedInUser(AuthData* auth_data,
+                              const AuthenticationResult& result,
+                              AuthError mismatch_error, bool store_same_user,
+                              AuthResult* auth_result);
+
 // After Reload: the lookup's fields and provider records into the
 // signed-in user (if somebody still is), telling nobody.
 void MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account);

@@ -112,7 +112,14 @@ void LinkPasswordCallback(AuthJob* job) {
     promise.Fail(result.error);
     return;
   }
-  AuthResult auth_result = ApplyAuthenticationResult(job->auth_data, result);
+  AuthResult auth_result;
+  AuthError error =
+      ApplyToSignedInUser(job->auth_data, result, kAuthErrorNoSignedInUser,
+                          /*store_same_user=*/false, &auth_result);
+  if (error != kAuthErrorNone) {
+    promise.Fail(error);
+    return;
+  }
   NotifyIdTokenListeners(job->auth_data);
   promise.Complete(auth_result);
 }
@@ -127,12 +134,20 @@ void LinkAssertionCallback(AuthJob* job) {
     promise.Fail(result.error);
     return;
   }
-  promise.Complete(ApplyAuthenticationResult(job->auth_data, result));
+  AuthResult auth_result;
+  AuthError error =
+      ApplyToSignedInUser(job->auth_data, result, kAuthErrorNoSignedInUser,
+                          /*store_same_user=*/false, &auth_result);
+  if (error != kAuthErrorNone) {
+    promise.Fail(error);
+    return;
+  }
+  promise.Complete(auth_result);
 }
 
 // Re-authentication: signs in again and keeps the result only when it is
-// the signed-in user. Decided under the user-data lock; installed,
-// stored, notified and completed after it, since listeners and completion
+// the signed-in user, decided in the lock hold that installs it; stored,
+// notified and completed after it, since listeners and completion
 // callbacks take other locks before that one.
 template <typename ResponseT, typename ResultT>
 void ReauthenticateCallback(AuthJob* job) {
@@ -146,21 +161,14 @@ void ReauthenticateCallback(AuthJob* job) {
     promise.Fail(result.error);
     return;
   }
-  AuthError verdict = kAuthErrorNone;
-  {
-    MutexLock lock(auth_data->future_impl.mutex());
-    if (auth_data->user_data == nullptr) {
-      verdict = kAuthErrorNoSignedInUser;
-    } else if (auth_data->user_data->uid != result.account.user.uid) {
-      verdict = kAuthErrorUserMismatch;
-    }
-  }
+  AuthResult auth_result;
+  AuthError verdict =
+      ApplyToSignedInUser(auth_data, result, kAuthErrorUserMismatch,
+                          /*store_same_user=*/true, &auth_result);
   if (verdict != kAuthErrorNone) {
     promise.Fail(verdict);
     return;
   }
-  AuthResult auth_result =
-      ApplyAuthenticationResult(auth_data, result, /*store_same_user=*/true);
   if constexpr (std::is_void_v<ResultT>) {
     promise.Complete();
   } else {
