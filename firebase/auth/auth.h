@@ -134,7 +134,8 @@ class Auth {
   Future<AuthResult> SignInAndRetrieveDataWithCredentialLastResult() const;
 
   // While an anonymous user is signed in, completes at once with that
-  // user and sends nothing.
+  // user and sends nothing. Asked for while the stored user is loading, it
+  // decides once that user is installed (on the worker).
   Future<AuthResult> SignInAnonymously();
   Future<AuthResult> SignInAnonymouslyLastResult() const;
 

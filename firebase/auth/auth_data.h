@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -193,6 +194,10 @@ struct AuthData {
   // first (which then wins: the load installs nothing). Under the
   // user-data lock.
   bool stored_user_may_install = true;
+  // Operations that decide by the stored user (an anonymous sign-in),
+  // asked for while it loads: run on the worker after the load's first
+  // notification. Under the user-data lock.
+  std::vector<std::function<void()>> after_load;
   bool destructing = false;
   Mutex destructing_mutex;
 };

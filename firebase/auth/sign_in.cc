@@ -82,6 +82,28 @@ Future<ResultT> SignInWithCredentialAs(AuthData* auth_data, int operation,
   return promise.future();
 }
 
+// An anonymous user signed in stays (no new account for every call);
+// anybody else is replaced by a new anonymous account.
+void SignInAnonymouslyNow(AuthData* auth_data, const FutureHandle& handle) {
+  Promise<AuthResult> promise(&auth_data->future_impl, handle);
+  bool anonymous_signed_in;
+  {
+    MutexLock lock(auth_data->future_impl.mutex());
+    anonymous_signed_in =
+        auth_data->user_data != nullptr && auth_data->user_data->is_anonymous;
+  }
+  if (anonymous_signed_in) {
+    AuthResult result;
+    result.user = auth_data->current_user;
+    promise.Complete(result);
+    return;
+  }
+  CallAsync(auth_data, handle,
+            std::make_unique<SignUpNewUserRequest>(
+                *auth_data->app, auth_data->auth_impl->api_key.c_str()),
+            &SignInCallback<SignUpNewUserResponse, AuthResult>);
+}
+
 }  // namespace
 
 Future<Auth::FetchProvidersResult> Auth::FetchProvidersForEmail(
@@ -151,23 +173,19 @@ Future<AuthResult> Auth::SignInAnonymously() {
   if (!HasAuthData(auth_data_)) return Future<AuthResult>();
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInAnonymously);
-  bool anonymous_signed_in;
   {
     MutexLock lock(auth_data_->future_impl.mutex());
-    anonymous_signed_in =
-        auth_data_->user_data != nullptr && auth_data_->user_data->is_anonymous;
+    // The stored user may be anonymous, and reachable only through its
+    // stored refresh token: decide once it is installed.
+    if (auth_data_->stored_user_may_install) {
+      AuthData* auth_data = auth_data_;
+      FutureHandle handle = promise.handle();
+      auth_data_->after_load.push_back(
+          [auth_data, handle] { SignInAnonymouslyNow(auth_data, handle); });
+      return promise.future();
+    }
   }
-  if (anonymous_signed_in) {
-    // The anonymous user stays: no new account for every call.
-    AuthResult result;
-    result.user = auth_data_->current_user;
-    promise.Complete(result);
-    return promise.future();
-  }
-  CallAsync(auth_data_, promise.handle(),
-            std::make_unique<SignUpNewUserRequest>(
-                *auth_data_->app, auth_data_->auth_impl->api_key.c_str()),
-            &SignInCallback<SignUpNewUserResponse, AuthResult>);
+  SignInAnonymouslyNow(auth_data_, promise.handle());
   return promise.future();
 }
 

@@ -1,5 +1,6 @@
 #include "firebase/auth/user_persistence.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -192,6 +193,7 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
   UserData user;
   std::vector<UserInfoData> providers;
   LoadOutcome outcome = DecodeLoaded(loaded, &user, &providers);
+  std::vector<std::function<void()>> after_load;
   {
     // Before the user-data lock, so that a save started by a sign-in
     // either sees the flag below or comes after it and clears it.
@@ -201,6 +203,7 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
       MutexLock user_lock(auth_data->future_impl.mutex());
       may_install = auth_data->stored_user_may_install;
       auth_data->stored_user_may_install = false;
+      after_load.swap(auth_data->after_load);
       if (may_install && outcome == LoadOutcome::kUser) {
         auth_data->user_data = std::make_unique<UserData>(std::move(user));
         auth_data->user_infos.clear();
@@ -213,7 +216,10 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
     if (may_install && outcome == LoadOutcome::kNothing) record_absent_ = true;
   }
   auth_data->auth_impl->scheduler.Schedule(
-      [auth_data] { NotifyAfterLoad(auth_data); });
+      [auth_data, after_load = std::move(after_load)] {
+        NotifyAfterLoad(auth_data);
+        for (const auto& operation : after_load) operation();
+      });
 }
 
 void StartLoadingPersistedUser(AuthData* auth_data) {
