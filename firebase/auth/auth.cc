@@ -206,6 +206,10 @@ Auth::Auth(App* app) : auth_data_(nullptr) {
   AuthData* data = auth_data_;
   AuthImpl* impl_ptr = data->auth_impl.get();
 
+  // The first job, so that any code later running on the worker finds it.
+  impl_ptr->scheduler.Schedule([impl_ptr] {
+    impl_ptr->worker_thread = std::this_thread::get_id();
+  });
   rest::InitTransportCurl();
   for (const RegistryEntry& entry : kRegistryFunctions) {
     // An id that is already taken keeps its function.
@@ -302,7 +306,10 @@ User Auth::current_user() {
     LogAssert("auth_data_ != nullptr");
     return User();
   }
-  {
+  // On the worker (a completion callback, a listener) the first
+  // notification after loading is a job still to come: answer with what
+  // is installed rather than wait for ever.
+  if (std::this_thread::get_id() != auth_data_->auth_impl->worker_thread) {
     // Called at once unless the stored user is still loading; then by the
     // first notification after loading.
     CurrentUserBlockListener listener;

@@ -75,9 +75,7 @@ class IdTokenListener {
 // last future of each operation stays available as its LastResult.
 //
 // Thread-safety: every member may be called from any thread, except that
-// current_user() must not be called on the worker thread (it may wait for
-// it) and the destructor must not run on the worker thread or inside a
-// listener.
+// the destructor must not run on the worker thread or inside a listener.
 class Auth {
  public:
   struct FetchProvidersResult {
@@ -98,7 +96,9 @@ class Auth {
   App& app();
 
   // A view of the signed-in user; invalid when nobody is signed in. Waits
-  // until the stored user (if any) has been loaded.
+  // until the stored user (if any) has been loaded, except on the worker
+  // thread (completion callbacks, listeners), where it answers at once
+  // with the user installed so far.
   User current_user();
 
   // A listener added after the stored user has loaded is called at once.

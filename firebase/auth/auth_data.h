@@ -154,6 +154,9 @@ struct AuthImpl {
   std::unique_ptr<FunctionRegistryAuthStateListener> function_registry_listener;
   // Runs every network operation of the Auth, one at a time.
   scheduler::Scheduler scheduler;
+  // The scheduler's thread, set by its first job: current_user() there
+  // must not wait for the load, whose notification is a later job.
+  std::atomic<std::thread::id> worker_thread{};
 
   // Set on the caller's thread, read on the worker: under settings_mutex.
   Mutex settings_mutex;
