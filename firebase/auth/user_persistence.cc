@@ -148,10 +148,11 @@ Future<std::string> UserDataPersist::LoadUserData(AuthData* auth_data) {
 Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
   if (auth_data == nullptr) return Future<void>();
   MutexLock lock(mutex_);
-  std::string bytes;
+  std::string bytes, uid;
   {
     MutexLock user_lock(auth_data->future_impl.mutex());
     if (auth_data->user_data == nullptr) return Future<void>();
+    uid = auth_data->user_data->uid;
     std::vector<UserInfoData> providers;
     providers.reserve(auth_data->user_infos.size());
     for (const auto& info : auth_data->user_infos) {
@@ -161,6 +162,12 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
   }
   std::string text;
   UserSecureManager::BinaryToAscii(bytes, &text);
+  if (uid != stored_uid_) {
+    // Another user's record, or an unknown one: gone before the save, so
+    // that a save failing part-way leaves nobody rather than them.
+    last_delete_ = store_->DeleteUserData(auth_data->auth_impl->app_name);
+    stored_uid_ = uid;
+  }
   record_absent_ = false;
   last_save_ = store_->SaveUserData(auth_data->auth_impl->app_name, text);
   return last_save_;
@@ -169,6 +176,7 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
 Future<void> UserDataPersist::DeleteUserData(AuthData* auth_data) {
   if (auth_data == nullptr) return Future<void>();
   MutexLock lock(mutex_);
+  stored_uid_.clear();
   last_delete_ = store_->DeleteUserData(auth_data->auth_impl->app_name);
   return last_delete_;
 }
@@ -205,6 +213,7 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
       auth_data->stored_user_may_install = false;
       after_load.swap(auth_data->after_load);
       if (may_install && outcome == LoadOutcome::kUser) {
+        stored_uid_ = user.uid;
         auth_data->user_data = std::make_unique<UserData>(std::move(user));
         auth_data->user_infos.clear();
         for (const UserInfoData& record : providers) {

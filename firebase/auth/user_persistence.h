@@ -76,6 +76,11 @@ class UserDataPersist : public AuthStateListener {
   // deleted by the first notification; an unreadable one is kept for the
   // next run. Under mutex_.
   bool record_absent_ = false;
+  // The uid whose record the store holds, as far as known (empty: nobody's
+  // or unknown). The store puts the previous record back when a save fails
+  // part-way; that must never be another user's, so a save for another
+  // uid deletes the record first. Under mutex_.
+  std::string stored_uid_;
   Future<void> last_save_;    // Under mutex_.
   Future<void> last_delete_;  // Under mutex_.
 };
