@@ -2,6 +2,9 @@
 // thread.
 #include "firebase/auth/token_refresh.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_clock.h"
@@ -30,6 +33,9 @@ int64_t TokenTimeMs(IdTokenRefreshListener& listener) {
 // lock; none is held while waiting.
 void RunRefresher(AuthData* auth_data) {
   TokenRefresher& refresher = auth_data->auth_impl->token_refresher;
+  // The token time of the last renewal started: one that failed is not
+  // tried again for the same token.
+  int64_t renewed_for_ms = INT64_MIN;
   while (!ShuttingDown(refresher)) {
     // Read before the user-data lock: the listener takes its own mutex
     // before that lock.
@@ -54,21 +60,33 @@ void RunRefresher(AuthData* auth_data) {
       if (!ShuttingDown(refresher)) refresher.wake.Wait();
       continue;
     }
-    if (refresh.status() != kFutureStatusInvalid) WaitForCompletion(refresh);
+    if (refresh.status() != kFutureStatusInvalid) {
+      renewed_for_ms = token_time_ms;
+      WaitForCompletion(refresh);
+    }
 
-    // Until the next renewal is due. After a failed renewal the token time
-    // is already past, the unsigned wait wraps to weeks and the refresher
-    // does not retry by itself: a new token (OnIdTokenChanged) or a new
-    // request for refresh restarts the schedule.
+    // Until the next renewal is due; one already due (the thread ran late
+    // since the age was read) is renewed now. After a failed renewal the
+    // refresher does not retry by itself: a new token (OnIdTokenChanged)
+    // or a new request for refresh restarts the schedule.
     for (;;) {
       {
         MutexLock lock(refresher.mutex);
         if (refresher.is_shutting_down || refresher.ref_count < 1) break;
       }
-      uint32_t wait_ms = static_cast<uint32_t>(TokenTimeMs(refresher.listener) +
-                                               kTokenRefreshIntervalMs -
-                                               GetAuthClock().NowMs());
-      if (!GetAuthClock().WaitMs(&refresher.wake, wait_ms)) break;
+      const int64_t seen_ms = TokenTimeMs(refresher.listener);
+      const int64_t wait_ms =
+          seen_ms + kTokenRefreshIntervalMs - GetAuthClock().NowMs();
+      if (wait_ms <= 0) {
+        if (seen_ms != renewed_for_ms) break;
+        refresher.wake.Wait();
+        continue;
+      }
+      if (!GetAuthClock().WaitMs(
+              &refresher.wake,
+              static_cast<uint32_t>(std::min<int64_t>(wait_ms, UINT32_MAX)))) {
+        break;
+      }
     }
   }
 }

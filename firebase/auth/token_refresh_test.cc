@@ -262,7 +262,7 @@ TEST_F(TokenRefreshTest, NoRetryAfterAFailedRenewal) {
   EXPECT_TRUE(auth()->current_user().is_valid());
   EXPECT_EQ(data()->future_impl.LastResult(kUserFn_GetTokenRefresher).error(),
             kAuthErrorTooManyRequests);
-  // The wait wrapped to weeks: hours later still no second try.
+  // No second try by itself: hours later still one request.
   for (int hour = 0; hour < 10; ++hour) clock_.AdvanceMs(60 * kMinuteMs);
   Settle();
   EXPECT_EQ(SecureTokenRequests(), 1);
