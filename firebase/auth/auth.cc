@@ -2,6 +2,7 @@
 // they offer through the app's function registry.
 #include "firebase/auth/auth.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "firebase/auth/user_persistence.h"
 #include "firebase/futures/cleanup_registry.h"
 #include "firebase/futures/future_impl_registry.h"
+#include "firebase/futures/future_wait.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
 #include "firebase/rest/transport_curl.h"
 #include "firebase/util/no_destructor.h"
@@ -26,6 +28,10 @@ namespace auth {
 const char kAuthCredentialsFutureOwner[] = "Auth-Credentials";
 
 namespace {
+
+// How long deletion waits for pending operations once their transfers
+// are cancelled: for completion callbacks and listeners still running.
+constexpr int64_t kPendingOperationsWaitMs = 5000;
 
 // Every Auth of the process by app.
 struct AuthMap {
@@ -246,13 +252,25 @@ void Auth::DeleteInternal() {
     MutexLock lock(data->destructing_mutex);
     data->destructing = true;
   }
-  // The refresher first, while the worker runs: a renewal it has started
+  // Nothing this Auth sent is waited for any more: transfers in flight
+  // end as cancelled, and jobs still queued fail theirs at once.
+  data->auth_impl->transfers->Cancel();
+  // The refresher next, while the worker runs: a renewal it has started
   // is a job that only a running worker completes, and it is then waited
-  // for below like every pending operation (and sent while this Auth can
-  // still be found, with its emulator address).
+  // for below like every pending operation.
   StopTokenRefresher(this);
-  while (!data->future_impl.IsSafeToDelete()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(kPendingOperationsWaitMs);
+  // The last result of each operation: the worker runs jobs in order, so
+  // an earlier future of the same operation is complete by then.
+  for (int operation = 0; operation < kNumAuthFunctions; ++operation) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!WaitForCompletion(data->future_impl.LastResult(operation),
+                           std::max<int64_t>(left.count(), 0))) {
+      LogWarning("Auth: deleted while operations were still running.");
+      break;
+    }
   }
   bool last_auth;
   {

@@ -15,6 +15,7 @@
 #include "firebase/auth/user_data.h"
 #include "firebase/auth/user_persistence.h"
 #include "firebase/futures/reference_counted_future_impl.h"
+#include "firebase/rest/transport_curl.h"
 #include "firebase/scheduler/mutex.h"
 #include "firebase/scheduler/scheduler.h"
 #include "firebase/scheduler/semaphore.h"
@@ -154,6 +155,9 @@ struct AuthImpl {
   std::unique_ptr<FunctionRegistryAuthStateListener> function_registry_listener;
   // Runs every network operation of the Auth, one at a time.
   scheduler::Scheduler scheduler;
+  // Every transfer the Auth sends, so that deletion can end them.
+  const std::shared_ptr<rest::TransferGroup> transfers =
+      std::make_shared<rest::TransferGroup>();
   // The scheduler's thread, set by its first job: current_user() there
   // must not wait for the load, whose notification is a later job.
   std::atomic<std::thread::id> worker_thread{};

@@ -70,12 +70,13 @@ bool CallAsyncWithToken(AuthData* auth_data, const FutureHandle& handle,
                      /*with_token=*/true);
 }
 
-void SendRequest(AuthRequest* request, AuthResponse* response) {
+void SendRequest(AuthData* auth_data, AuthRequest* request,
+                 AuthResponse* response) {
   if (!request->body_valid()) {
     response->MarkNotSent();
     return;
   }
-  rest::TransportCurl transport;
+  rest::TransportCurl transport(auth_data->auth_impl->transfers);
   transport.Perform(request, response);
 }
 
@@ -84,7 +85,7 @@ GetAccountInfoResult LookUpAccount(AuthData* auth_data,
   GetAccountInfoRequest request(
       *auth_data->app, auth_data->auth_impl->api_key.c_str(), id_token.c_str());
   GetAccountInfoResponse response;
-  SendRequest(&request, &response);
+  SendRequest(auth_data, &request, &response);
   return ReadAccountInfo(response);
 }
 

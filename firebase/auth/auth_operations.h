@@ -97,15 +97,17 @@ bool CallAsyncWithToken(AuthData* auth_data, const FutureHandle& handle,
                         void (*callback)(AuthJob* job));
 
 // Sends `request` and fills `response`, blocking the calling thread (the
-// worker). A request whose body could not be made is not sent.
-void SendRequest(AuthRequest* request, AuthResponse* response);
+// worker). A request whose body could not be made is not sent. The
+// transfer is one of the Auth's, which its deletion cancels.
+void SendRequest(AuthData* auth_data, AuthRequest* request,
+                 AuthResponse* response);
 
 // The callback of operations whose reply says nothing but success:
 // completes with no error, or fails with the reply's error.
 template <typename ResponseT>
 void VoidReplyCallback(AuthJob* job) {
   ResponseT response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   Promise<void> promise = job->promise<void>();
   if (!response.IsSuccessful()) {
     promise.Fail(response.error_code());

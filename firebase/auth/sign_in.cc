@@ -44,14 +44,14 @@ Future<T> LastResultOf(const AuthData* auth_data, int operation) {
 template <typename ResponseT, typename ResultT>
 void SignInCallback(AuthJob* job) {
   ResponseT response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   CompleteSignIn<ResultT>(job->auth_data, job->handle,
                           ReadSignInResult(response));
 }
 
 void FetchProvidersCallback(AuthJob* job) {
   CreateAuthUriResponse response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   Auth::FetchProvidersResult result;
   AuthError error = ReadProviders(response, &result.providers);
   Promise<Auth::FetchProvidersResult> promise =

@@ -483,15 +483,17 @@ TEST_F(SignInTest, NoSecretInAnyLogLine) {
 TEST_F(SignInTest, DeletionWaitsForPendingOperations) {
   HttpReply slow;
   slow.body = FakeAuthService::SignInBody("uid-1", "tok-1");
-  slow.delay_ms = 300;
+  slow.delay_ms = 5000;
   service_.SetReply(FakeAuthService::kVerifyPassword, slow);
   HttpReply account;
   account.body = FakeAuthService::AccountInfoBody("uid-1");
   service_.SetReply(FakeAuthService::kGetAccountInfo, account);
   std::atomic<int> completions{0};
   Future<AuthResult> future = auth_->SignInWithEmailAndPassword("a@b.c", "pw");
+  // Deletion cancels the transfer rather than wait for the reply; the
+  // operation still completes, as failed, before the Auth is gone.
   future.OnCompletion([&](const Future<AuthResult>& done) {
-    EXPECT_EQ(done.error(), kAuthErrorNone);
+    EXPECT_EQ(done.error(), kAuthErrorNetworkRequestFailed);
     ++completions;
   });
   auth_.reset();

@@ -127,7 +127,7 @@ GetTokenResult GetTokenInternal(AuthData* auth_data, bool force_refresh,
                              auth_data->auth_impl->api_key.c_str(),
                              refresh_token.c_str());
   SecureTokenResponse response;
-  SendRequest(&request, &response);
+  SendRequest(auth_data, &request, &response);
   SecureTokenResult reply = ReadSecureToken(response);
   if (reply.error != kAuthErrorNone) {
     ApplySignOutRule(auth_data, reply.error);

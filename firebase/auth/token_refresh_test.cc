@@ -387,8 +387,8 @@ TEST_F(TokenRefreshTest, DeletionStopsTheRefresherBeforeTheWorker) {
   EXPECT_EQ(SecureTokenRequests(), 0);
 }
 
-// Deletion while the refresher waits for its renewal: the renewal is sent
-// and waited for, and the thread ends.
+// Deletion while the refresher waits for its renewal: the renewal is sent,
+// then cancelled with the Auth's other transfers, and the thread ends.
 TEST_F(TokenRefreshTest, DeletionWhileARenewalIsOnTheWire) {
   auto release = std::make_shared<Semaphore>();
   auto arrived = std::make_shared<Semaphore>();

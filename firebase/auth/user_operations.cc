@@ -54,7 +54,7 @@ AuthResult CurrentUserResult(AuthData* auth_data) {
 
 void ReloadCallback(AuthJob* job) {
   GetAccountInfoResponse response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   GetAccountInfoResult account = ReadAccountInfo(response);
   Promise<void> promise = job->promise<void>();
   if (account.error != kAuthErrorNone) {
@@ -70,7 +70,7 @@ void ReloadCallback(AuthJob* job) {
 
 void DeleteCallback(AuthJob* job) {
   DeleteAccountResponse response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   Promise<void> promise = job->promise<void>();
   if (!response.IsSuccessful()) {
     promise.Fail(response.error_code());
@@ -85,7 +85,7 @@ void DeleteCallback(AuthJob* job) {
 template <typename ResultT>
 void AccountUpdateCallback(AuthJob* job) {
   SetAccountInfoResponse response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   SetAccountInfoResult update = ReadSetAccountInfo(response);
   Promise<ResultT> promise = job->promise<ResultT>();
   if (update.error != kAuthErrorNone) {
@@ -105,7 +105,7 @@ void AccountUpdateCallback(AuthJob* job) {
 // Linking a password: the reply is a sign-up reply for the same account.
 void LinkPasswordCallback(AuthJob* job) {
   SignUpNewUserResponse response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   AuthenticationResult result = ReadSignInResult(response);
   Promise<AuthResult> promise = job->promise<AuthResult>();
   if (!LookUpAccountAfterSignIn(job->auth_data, &result)) {
@@ -126,7 +126,7 @@ void LinkPasswordCallback(AuthJob* job) {
 
 void LinkAssertionCallback(AuthJob* job) {
   VerifyAssertionResponse response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   AuthenticationResult result = ReadSignInResult(response);
   Promise<AuthResult> promise = job->promise<AuthResult>();
   if (!LookUpAccountAfterSignIn(job->auth_data, &result)) {
@@ -152,7 +152,7 @@ void LinkAssertionCallback(AuthJob* job) {
 template <typename ResponseT, typename ResultT>
 void ReauthenticateCallback(AuthJob* job) {
   ResponseT response;
-  SendRequest(job->request.get(), &response);
+  SendRequest(job->auth_data, job->request.get(), &response);
   AuthenticationResult result = ReadSignInResult(response);
   Promise<ResultT> promise = job->promise<ResultT>();
   AuthData* auth_data = job->auth_data;

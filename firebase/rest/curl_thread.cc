@@ -1,5 +1,7 @@
 #include "firebase/rest/curl_thread.h"
 
+#include <vector>
+
 #include "firebase/app/log.h"
 
 namespace firebase {
@@ -26,15 +28,22 @@ CurlThread::~CurlThread() {
   // The shutdown jumps the queue: transfers queued behind it are cancelled
   // rather than started.
   if (multi_ == nullptr) return;
-  Push(Action{Action::kShutdown, nullptr, nullptr, nullptr, nullptr},
+  Push(Action{Action::kShutdown, nullptr, nullptr, nullptr, nullptr, nullptr},
        /*first=*/true);
   thread_.join();
   curl_multi_cleanup(multi_);
 }
 
 void CurlThread::Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
-                     Request* request, Response* response) {
-  Push(Action{Action::kAdd, std::move(counter), easy, request, response},
+                     Request* request, Response* response,
+                     const void* group) {
+  Push(Action{Action::kAdd, std::move(counter), easy, request, response,
+              group},
+       /*first=*/false);
+}
+
+void CurlThread::CancelGroup(const void* group) {
+  Push(Action{Action::kCancelGroup, nullptr, nullptr, nullptr, nullptr, group},
        /*first=*/false);
 }
 
@@ -63,6 +72,8 @@ void CurlThread::Run() {
       if (action.kind == Action::kShutdown) {
         shutting_down = true;
         CancelAll();
+      } else if (action.kind == Action::kCancelGroup) {
+        CancelRunning(action.group);
       } else {
         StartTransfer(action, shutting_down);
       }
@@ -78,6 +89,7 @@ void CurlThread::Run() {
 void CurlThread::StartTransfer(const Action& action, bool shutting_down) {
   auto transfer = std::make_unique<CurlTransfer>(
       multi_, action.easy, action.request, action.response, action.counter);
+  transfer->set_group(action.group);
   if (!shutting_down && transfer->Start()) {
     transfers_[action.response] = std::move(transfer);
   } else {
@@ -90,6 +102,21 @@ void CurlThread::CancelAll() {
   cancelled.swap(transfers_);
   for (auto& entry : cancelled) {
     entry.second->Finish(CurlTransfer::Outcome::kCancelled);
+  }
+}
+
+void CurlThread::CancelRunning(const void* group) {
+  std::vector<std::unique_ptr<CurlTransfer>> cancelled;
+  for (auto it = transfers_.begin(); it != transfers_.end();) {
+    if (it->second->group() == group) {
+      cancelled.push_back(std::move(it->second));
+      it = transfers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& transfer : cancelled) {
+    transfer->Finish(CurlTransfer::Outcome::kCancelled);
   }
 }
 

@@ -34,26 +34,31 @@ class CurlThread {
   // False when libcurl could not create the multi handle; nothing runs.
   bool ok() const { return multi_ != nullptr; }
 
-  // Queues a transfer; `counter` is told when it has ended.
+  // Queues a transfer; `counter` is told when it has ended. `group` (may
+  // be null) only names the transfer's group for CancelGroup.
   void Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
-           Request* request, Response* response);
+           Request* request, Response* response, const void* group);
+  // Ends the running transfers of `group` as cancelled.
+  void CancelGroup(const void* group);
 
  private:
   struct Action {
-    enum Kind { kAdd, kShutdown };
+    enum Kind { kAdd, kCancelGroup, kShutdown };
     Kind kind;
     std::shared_ptr<TransferCounter> counter;
     CURL* easy;
     Request* request;
     Response* response;
+    const void* group;
   };
 
   void Push(const Action& action, bool first);
   void Run();
   // Starts the transfer of an add action, or fails it as cancelled.
   void StartTransfer(const Action& action, bool shutting_down);
-  // Cancels every running transfer.
+  // Cancels every running transfer, or those of one group.
   void CancelAll();
+  void CancelRunning(const void* group);
   // Finishes the transfers libcurl reports done.
   void FinishDone();
 

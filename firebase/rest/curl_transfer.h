@@ -78,6 +78,9 @@ class CurlTransfer {
   void Finish(Outcome outcome, int code = 0);
 
   Response* response() const { return response_; }
+  // The group the transfer belongs to (see TransferGroup); null for none.
+  void set_group(const void* group) { group_ = group; }
+  const void* group() const { return group_; }
 
  private:
   // Sets an option with the type libcurl reads it as (long, curl_off_t, a
@@ -106,6 +109,7 @@ class CurlTransfer {
   Response* response_;
   std::shared_ptr<TransferCounter> counter_;
   bool added_ = false;
+  const void* group_ = nullptr;
 };
 
 }  // namespace internal

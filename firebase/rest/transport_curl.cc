@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "firebase/app/log.h"
@@ -65,8 +66,18 @@ void CleanupTransportCurl() {
   curl_global_cleanup();
 }
 
-TransportCurl::TransportCurl()
-    : counter_(std::make_shared<internal::TransferCounter>()) {
+void TransferGroup::Cancel() {
+  // Set before the cancel action is queued, under the layer mutex that
+  // Perform holds from this check to its queueing: every transfer of the
+  // group is either refused at once or queued before the cancel action.
+  cancelled_ = true;
+  MutexLock lock(LayerMutex());
+  if (g_curl_thread != nullptr) g_curl_thread->CancelGroup(this);
+}
+
+TransportCurl::TransportCurl(std::shared_ptr<TransferGroup> group)
+    : counter_(std::make_shared<internal::TransferCounter>()),
+      group_(std::move(group)) {
   MutexLock lock(LayerMutex());
   std::vector<CURL*>& idle = IdleHandles();
   if (idle.empty()) {
@@ -99,9 +110,13 @@ void TransportCurl::PerformInternal(Request* request, Response* response) {
     // Queued under the layer mutex, so that the thread cannot go away
     // between the check and the queueing.
     MutexLock lock(LayerMutex());
-    if (g_curl_thread != nullptr) {
+    if (group_ != nullptr && group_->cancelled()) {
+      internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,
+                             response, counter_)
+          .Finish(internal::CurlTransfer::Outcome::kCancelled);
+    } else if (g_curl_thread != nullptr) {
       g_curl_thread->Add(counter_, static_cast<CURL*>(curl_), request,
-                         response);
+                         response, group_.get());
     } else {
       LogError("HTTP transport used while not initialized");
       internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,

@@ -1,6 +1,7 @@
 #ifndef FIREBASE_REST_TRANSPORT_CURL_H_
 #define FIREBASE_REST_TRANSPORT_CURL_H_
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -23,18 +24,35 @@ class TransferCounter;
 void InitTransportCurl();
 void CleanupTransportCurl();
 
+// Transfers that their owner ends together: an owner that is going away
+// stops waiting for a server that does not answer. Cancel() ends the
+// group's transfers in flight as cancelled (status 204, both sides
+// failed), and each transfer of the group performed afterwards fails the
+// same way at once, without a connection.
+//
+// Thread-safety: every member may be called from any thread.
+class TransferGroup {
+ public:
+  void Cancel();
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
+
 // A transport over the curl thread. Perform queues the transfer and blocks
 // until the curl thread has finished it: completed, or failed with status
 // 204 (could not be set up, or cancelled at shutdown; sdk_error_code holds
 // libcurl's code for the former), 408 (timed out) or 0 (libcurl ended it
 // with an error, whose code is in sdk_error_code). Without an initialised
-// layer a transfer fails at once as cancelled.
+// layer a transfer fails at once as cancelled. Transfers of a transport
+// made with a group belong to that group.
 //
 // Thread-safety: Perform may be called from several threads; calls on one
 // transport run one after another, as they share its easy handle.
 class TransportCurl : public Transport {
  public:
-  TransportCurl();
+  explicit TransportCurl(std::shared_ptr<TransferGroup> group = nullptr);
   ~TransportCurl() override;
 
   TransportCurl(const TransportCurl&) = delete;
@@ -49,6 +67,7 @@ class TransportCurl : public Transport {
   std::mutex perform_mutex_;
   // Shared with the curl thread's transfer records.
   std::shared_ptr<internal::TransferCounter> counter_;
+  const std::shared_ptr<TransferGroup> group_;  // May be null.
 };
 
 }  // namespace rest
