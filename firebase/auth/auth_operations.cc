@@ -204,22 +204,26 @@ template void CompleteSignIn<AuthResult>(AuthData*, const FutureHandle&,
 template void CompleteSignIn<User>(AuthData*, const FutureHandle&,
                                    AuthenticationResult);
 
-void MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account) {
+bool MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account) {
   MutexLock lock(auth_data->future_impl.mutex());
-  if (auth_data->user_data == nullptr) return;
+  if (auth_data->user_data == nullptr) return true;
+  // A reply about another account must not replace the signed-in uid.
+  if (account.user.uid != auth_data->user_data->uid) return false;
   MergeAccountInfo(account.user, auth_data->user_data.get());
   ReplaceProviderRecords(auth_data, account.provider_data);
+  return true;
 }
 
-void ApplyAccountUpdate(AuthData* auth_data,
+bool ApplyAccountUpdate(AuthData* auth_data,
                         const SetAccountInfoResult& update) {
-  if (update.error != kAuthErrorNone) return;
+  if (update.error != kAuthErrorNone) return true;
   bool token_changed = false;
   {
     MutexLock lock(auth_data->future_impl.mutex());
     UserData* user = auth_data->user_data.get();
-    if (user == nullptr) return;
+    if (user == nullptr) return true;
     const UserData& reply = update.user;
+    if (reply.uid != user->uid) return false;
     if (!reply.id_token.empty() && reply.id_token != user->id_token) {
       user->id_token = reply.id_token;
       user->access_token = reply.id_token;
@@ -239,6 +243,7 @@ void ApplyAccountUpdate(AuthData* auth_data,
     ReplaceProviderRecords(auth_data, update.provider_data);
   }
   if (token_changed) NotifyIdTokenListeners(auth_data);
+  return true;
 }
 
 void SignOutUser(AuthData* auth_data) {

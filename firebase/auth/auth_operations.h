@@ -152,13 +152,17 @@ AuthError ApplyToSignedInUser(AuthData* auth_data,
                               AuthResult* auth_result);
 
 // After Reload: the lookup's fields and provider records into the
-// signed-in user (if somebody still is), telling nobody.
-void MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account);
+// signed-in user (if somebody still is), telling nobody. False, changing
+// nothing, when the lookup describes another account than the signed-in
+// one.
+bool MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account);
 
 // After a successful account update (e-mail, password, profile, unlink),
 // if somebody is still signed in: new tokens, profile and provider records
-// from the reply; the ID token listeners hear of a changed token.
-void ApplyAccountUpdate(AuthData* auth_data,
+// from the reply; the ID token listeners hear of a changed token. False,
+// changing nothing, when the reply describes another account than the
+// signed-in one.
+bool ApplyAccountUpdate(AuthData* auth_data,
                         const SetAccountInfoResult& update);
 
 // Finishes a sign-in reply on the worker: account lookup, installation,

@@ -62,7 +62,10 @@ void ReloadCallback(AuthJob* job) {
     promise.Fail(account.error);
     return;
   }
-  MergeAccount(job->auth_data, account);
+  if (!MergeAccount(job->auth_data, account)) {
+    promise.Fail(kAuthErrorFailure);
+    return;
+  }
   // Keeps the next run from starting with a stale profile.
   SaveUserDataNow(job->auth_data);
   promise.Complete();
@@ -93,7 +96,10 @@ void AccountUpdateCallback(AuthJob* job) {
     promise.Fail(update.error);
     return;
   }
-  ApplyAccountUpdate(job->auth_data, update);
+  if (!ApplyAccountUpdate(job->auth_data, update)) {
+    promise.Fail(kAuthErrorFailure);
+    return;
+  }
   SaveUserDataNow(job->auth_data);
   if constexpr (std::is_void_v<ResultT>) {
     promise.Complete();
