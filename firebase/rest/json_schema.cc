@@ -1,6 +1,9 @@
 #include "firebase/rest/json_schema.h"
 
+#include <cctype>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "firebase/app/log.h"
@@ -11,6 +14,47 @@ namespace rest {
 namespace internal {
 
 namespace {
+
+// The parser's error text quotes the body where it stopped ("instead got:
+// <value>"), which may be a token. What is kept: the line and column (the
+// first two numbers before "error:") and the kind of error (the fixed
+// words after "error: ", up to the first character that is not a
+// lower-case letter or a blank).
+std::string DescribeParseError(std::string_view error) {
+  std::string_view position = error;
+  std::string_view kind;
+  size_t marker = error.find("error: ");
+  if (marker != std::string_view::npos) {
+    position = error.substr(0, marker);
+    kind = error.substr(marker + 7);
+  }
+  long numbers[2] = {0, 0};
+  int found = 0;
+  for (size_t i = 0; i < position.size() && found < 2;) {
+    if (!std::isdigit(static_cast<unsigned char>(position[i]))) {
+      ++i;
+      continue;
+    }
+    long value = 0;
+    while (i < position.size() &&
+           std::isdigit(static_cast<unsigned char>(position[i]))) {
+      if (value < 100000000) value = value * 10 + (position[i] - '0');
+      ++i;
+    }
+    numbers[found++] = value;
+  }
+  size_t length = 0;
+  while (length < kind.size() &&
+         (std::islower(static_cast<unsigned char>(kind[length])) ||
+          kind[length] == ' ')) {
+    ++length;
+  }
+  while (length > 0 && kind[length - 1] == ' ') --length;
+  std::string text = "line " + std::to_string(numbers[0]) + ", column " +
+                     std::to_string(numbers[1]) + ": ";
+  text += length > 0 ? std::string(kind.substr(0, length)) : "malformed JSON";
+  return text;
+}
 
 // Idle reading parsers kept per schema: as many as requests complete at
 // once, in practice one or two.
@@ -101,7 +145,8 @@ bool ParseJsonBody(flatbuffers::Parser* parser, std::string_view body) {
     return false;
   }
   if (!parser->ParseJson(std::string(body).c_str())) {
-    LogError("flatbuffers::Parser::Parse() failed: %s", parser->error_.c_str());
+    LogError("flatbuffers::Parser::Parse() failed: %s",
+             DescribeParseError(parser->error_).c_str());
     return false;
   }
   return true;
