@@ -67,6 +67,8 @@ void FetchProvidersCallback(AuthJob* job) {
 template <typename ResultT>
 Future<ResultT> SignInWithCredentialAs(AuthData* auth_data, int operation,
                                        const Credential& credential) {
+  // Asked first: an invalid credential logs its two lines here.
+  credential.provider();
   if (auth_data == nullptr || !credential.is_valid()) {
     LogError("auth_data && raw_credential");
     return Future<ResultT>();

@@ -193,6 +193,9 @@ Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
       return Future<ResultT>();
     }
   }
+  // Asked first, as LinkWithCredential does: an invalid credential logs
+  // its two lines here.
+  credential.provider();
   if (!credential.is_valid()) {
     LogError("auth_data && raw_credential");
     return Future<ResultT>();
