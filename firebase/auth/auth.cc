@@ -20,6 +20,7 @@
 #include "firebase/futures/future_wait.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
 #include "firebase/rest/transport_curl.h"
+#include "firebase/scheduler/semaphore.h"
 #include "firebase/util/no_destructor.h"
 
 namespace firebase {
@@ -42,6 +43,11 @@ struct AuthMap {
   // worker, registry functions) that must not wait for a deletion.
   Mutex map_mutex;
   std::map<App*, Auth*> auths;
+  // Under map_mutex: the registry calls in progress by Auth, and the
+  // Auths being deleted, each with the semaphore its deletion waits on
+  // until their calls have ended.
+  std::map<Auth*, int> registry_calls;
+  std::map<Auth*, Semaphore*> deleting;
 };
 
 AuthMap& Auths() {
@@ -53,6 +59,49 @@ Auth* FindAuth(App* app) {
   MutexLock lock(Auths().map_mutex);
   auto it = Auths().auths.find(app);
   return it != Auths().auths.end() ? it->second : nullptr;
+}
+
+// A registry function's hold on the Auth of an app: the Auth's deletion
+// waits for it to be released. None is given once deletion has begun.
+class RegistryCall {
+ public:
+  explicit RegistryCall(App* app) {
+    MutexLock lock(Auths().map_mutex);
+    auto it = Auths().auths.find(app);
+    if (it == Auths().auths.end() || Auths().deleting.count(it->second) > 0) {
+      return;
+    }
+    auth_ = it->second;
+    ++Auths().registry_calls[auth_];
+  }
+  ~RegistryCall() {
+    if (auth_ == nullptr) return;
+    MutexLock lock(Auths().map_mutex);
+    auto calls = Auths().registry_calls.find(auth_);
+    if (--calls->second > 0) return;
+    Auths().registry_calls.erase(calls);
+    auto waiter = Auths().deleting.find(auth_);
+    if (waiter != Auths().deleting.end()) waiter->second->Post();
+  }
+  RegistryCall(const RegistryCall&) = delete;
+  RegistryCall& operator=(const RegistryCall&) = delete;
+
+  Auth* auth() const { return auth_; }
+
+ private:
+  Auth* auth_ = nullptr;
+};
+
+// Refuses new registry calls on `auth` and waits for those in progress.
+void EndRegistryCalls(Auth* auth) {
+  Semaphore calls_ended;
+  bool calls_in_progress;
+  {
+    MutexLock lock(Auths().map_mutex);
+    Auths().deleting[auth] = &calls_ended;
+    calls_in_progress = Auths().registry_calls.count(auth) > 0;
+  }
+  if (calls_in_progress) calls_ended.Wait();
 }
 
 uint32_t Low32(const void* pointer) {
@@ -70,10 +119,11 @@ void CleanupAuth(void* object) {
   delete auth;
 }
 
-// Registry functions. Each finds the app's Auth first.
+// Registry functions. Each holds the app's Auth for the call first.
 
 bool GetCurrentToken(App* app, void* /*args*/, void* out) {
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr) return false;
   auth->current_user();
   AuthData* auth_data = auth->auth_data();
@@ -86,7 +136,8 @@ bool GetCurrentToken(App* app, void* /*args*/, void* out) {
 }
 
 bool StartTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr) return false;
   TokenRefresher& refresher = auth->auth_data()->auth_impl->token_refresher;
   {
@@ -98,7 +149,8 @@ bool StartTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
 }
 
 bool StopTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr) return false;
   TokenRefresher& refresher = auth->auth_data()->auth_impl->token_refresher;
   MutexLock lock(refresher.mutex);
@@ -107,7 +159,8 @@ bool StopTokenRefresh(App* app, void* /*args*/, void* /*out*/) {
 }
 
 bool GetTokenAsync(App* app, void* args, void* out) {
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr) return false;
   bool force_refresh = args != nullptr && *static_cast<bool*>(args);
   Future<std::string> future = StartGetToken(auth->auth_data(), force_refresh,
@@ -120,7 +173,8 @@ bool GetTokenAsync(App* app, void* args, void* out) {
 bool GetCurrentUserUid(App* app, void* /*args*/, void* out) {
   std::string* uid = static_cast<std::string*>(out);
   if (uid != nullptr) uid->clear();
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr) return false;
   User user = auth->current_user();
   if (!user.is_valid()) return false;
@@ -129,7 +183,8 @@ bool GetCurrentUserUid(App* app, void* /*args*/, void* out) {
 }
 
 bool AddAuthStateCallback(App* app, void* args, void* /*out*/) {
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr || args == nullptr) return false;
   auth->auth_data()->auth_impl->function_registry_listener->Add(
       *static_cast<AuthStateCallback*>(args));
@@ -137,7 +192,8 @@ bool AddAuthStateCallback(App* app, void* args, void* /*out*/) {
 }
 
 bool RemoveAuthStateCallback(App* app, void* args, void* /*out*/) {
-  Auth* auth = FindAuth(app);
+  RegistryCall call(app);
+  Auth* auth = call.auth();
   if (auth == nullptr || args == nullptr) return false;
   auth->auth_data()->auth_impl->function_registry_listener->Remove(
       *static_cast<AuthStateCallback*>(args));
@@ -248,6 +304,9 @@ Auth::~Auth() {
 void Auth::DeleteInternal() {
   AuthData* data = auth_data_;
   if (data == nullptr) return;
+  // First, while the stored user may still load: a registry call may be
+  // waiting for it in current_user().
+  EndRegistryCalls(this);
   {
     MutexLock lock(data->destructing_mutex);
     data->destructing = true;
@@ -276,6 +335,7 @@ void Auth::DeleteInternal() {
   {
     MutexLock map_lock(Auths().map_mutex);
     Auths().auths.erase(data->app);
+    Auths().deleting.erase(this);
     last_auth = Auths().auths.empty();
   }
   LogDebug("Deleting Auth %p for App %p", static_cast<void*>(this),
