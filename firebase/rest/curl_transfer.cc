@@ -80,8 +80,10 @@ void CurlTransfer::Check(const char* step, CURLcode code) {
 }
 
 void CurlTransfer::Configure() {
+  // At least 1: libcurl takes 0 for no limit at all, and the caller would
+  // wait for a silent server for ever.
   long timeout_ms = static_cast<long>(
-      std::clamp<int64_t>(request_->timeout_ms(), 0, kMaxTimeoutMs));
+      std::clamp<int64_t>(request_->timeout_ms(), 1, kMaxTimeoutMs));
   SetOption("set error buffer", CURLOPT_ERRORBUFFER,
             static_cast<char*>(error_buffer_));
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: the numeric form is deprecated.
@@ -191,6 +193,16 @@ void CurlTransfer::Finish(CURLcode result) {
 }
 
 void CurlTransfer::Finish(Outcome outcome, int code) {
+  // A status line the response could not read: libcurl's reading, taken
+  // before the handle is reset.
+  if (outcome == Outcome::kCompleted && response_->status() == 0 &&
+      easy_ != nullptr) {
+    long status = 0;
+    if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) ==
+        CURLE_OK) {
+      response_->set_status(static_cast<int>(status));
+    }
+  }
   if (added_) {
     curl_multi_remove_handle(multi_, easy_);
     added_ = false;

@@ -77,7 +77,10 @@ bool Response::ProcessHeader(const char* line, size_t length) {
   std::string_view text(line, line != nullptr ? length : 0);
   size_t colon = text.find(':');
   int status;
-  if (colon != std::string_view::npos) {
+  // First: a reason phrase may hold a colon ("500 Internal: Error").
+  if (ParseStatusLine(text, &status)) {
+    status_ = status;
+  } else if (colon != std::string_view::npos) {
     auto [header, inserted] =
         headers_.emplace(std::string(Trim(text.substr(0, colon))),
                          std::string(Trim(text.substr(colon + 1))));
@@ -88,8 +91,6 @@ bool Response::ProcessHeader(const char* line, size_t length) {
     }
   } else if (text == "\r\n" || text == "\n") {
     header_completed_ = true;
-  } else if (ParseStatusLine(text, &status)) {
-    status_ = status;
   }
   return true;
 }

@@ -80,6 +80,8 @@ bool Base64Decode(std::string_view input, std::string* output) {
   }
   size_t rest = length % 4;
   if (rest == 1) return false;  // One character cannot hold a byte.
+  // Padding ends a group that has at least two characters of its own.
+  if (padding > 0 && rest == 0) return false;
 
   std::string result;
   result.reserve(length / 4 * 3 + (rest == 0 ? 0 : rest - 1));
