@@ -269,9 +269,8 @@ Auth::Auth(App* app) : auth_data_(nullptr) {
   AuthImpl* impl_ptr = data->auth_impl.get();
 
   // The first job, so that any code later running on the worker finds it.
-  impl_ptr->scheduler.Schedule([impl_ptr] {
-    impl_ptr->worker_thread = std::this_thread::get_id();
-  });
+  impl_ptr->scheduler.Schedule(
+      [impl_ptr] { impl_ptr->worker_thread = std::this_thread::get_id(); });
   rest::InitTransportCurl();
   for (const RegistryEntry& entry : kRegistryFunctions) {
     // An id that is already taken keeps its function.

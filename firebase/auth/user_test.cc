@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -606,13 +606,12 @@ TEST_F(UserTest, AnOperationAnsweredAfterSignOutInstallsNothing) {
     // The reply waits until the user has signed out.
     auto gate = std::make_shared<Semaphore>();
     auto arrived = std::make_shared<Semaphore>();
-    service().SetHandler(
-        c.endpoint, [gate, arrived](const HttpRequestRecord&) {
-          arrived->Post();
-          gate->Wait();
-          return Reply(
-              FakeAuthService::SignInBody("uid-1", "tok-late", "a@example.com"));
-        });
+    service().SetHandler(c.endpoint, [gate, arrived](const HttpRequestRecord&) {
+      arrived->Post();
+      gate->Wait();
+      return Reply(
+          FakeAuthService::SignInBody("uid-1", "tok-late", "a@example.com"));
+    });
     Future<void> future = c.start(user());
     ASSERT_TRUE(arrived->TimedWait(20000));
     auth()->SignOut();
@@ -683,12 +682,11 @@ TEST_F(UserTest, AnInvalidCredentialIsLoggedAlikeEverywhere) {
   };
   for (const Case& c : cases) {
     firebase::testing::LogCapture log;
-    EXPECT_EQ(c.start(auth(), user()).status(), kFutureStatusInvalid)
-        << c.name;
-    EXPECT_THAT(log.messages(kLogLevelError),
-                ElementsAre("is_valid()",
-                            "Credential doesn't have an valid impl",
-                            "auth_data && raw_credential"))
+    EXPECT_EQ(c.start(auth(), user()).status(), kFutureStatusInvalid) << c.name;
+    EXPECT_THAT(
+        log.messages(kLogLevelError),
+        ElementsAre("is_valid()", "Credential doesn't have an valid impl",
+                    "auth_data && raw_credential"))
         << c.name;
   }
   EXPECT_TRUE(service().requests().empty());

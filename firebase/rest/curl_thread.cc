@@ -35,10 +35,8 @@ CurlThread::~CurlThread() {
 }
 
 void CurlThread::Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
-                     Request* request, Response* response,
-                     const void* group) {
-  Push(Action{Action::kAdd, std::move(counter), easy, request, response,
-              group},
+                     Request* request, Response* response, const void* group) {
+  Push(Action{Action::kAdd, std::move(counter), easy, request, response, group},
        /*first=*/false);
 }
 

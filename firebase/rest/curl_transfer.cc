@@ -198,8 +198,7 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
   if (outcome == Outcome::kCompleted && response_->status() == 0 &&
       easy_ != nullptr) {
     long status = 0;
-    if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) ==
-        CURLE_OK) {
+    if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) {
       response_->set_status(static_cast<int>(status));
     }
   }

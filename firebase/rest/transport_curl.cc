@@ -115,8 +115,8 @@ void TransportCurl::PerformInternal(Request* request, Response* response) {
                              response, counter_)
           .Finish(internal::CurlTransfer::Outcome::kCancelled);
     } else if (g_curl_thread != nullptr) {
-      g_curl_thread->Add(counter_, static_cast<CURL*>(curl_), request,
-                         response, group_.get());
+      g_curl_thread->Add(counter_, static_cast<CURL*>(curl_), request, response,
+                         group_.get());
     } else {
       LogError("HTTP transport used while not initialized");
       internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,
