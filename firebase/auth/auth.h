@@ -86,8 +86,11 @@ class Auth {
   // null) gets kInitResultSuccess. Null only when app is null.
   static Auth* GetAuth(App* app, InitResult* init_result_out = nullptr);
 
-  // Waits for pending operations to complete, then cancels what is still
-  // queued, unregisters every listener and releases the service.
+  // Waits for registry calls in progress, cancels the transfers in flight
+  // (their operations fail with kAuthErrorNetworkRequestFailed), waits a
+  // few seconds at most for pending operations to complete, then cancels
+  // what is still queued, unregisters every listener and releases the
+  // service.
   ~Auth();
 
   Auth(const Auth&) = delete;
