@@ -274,9 +274,7 @@ TEST_F(FirebaseAuthPluginTest, UseEmulatorTakesA32BitPortAndRefusesBadOnes) {
   EXPECT_EQ(Send(channel, wire::List({App(), wire::String("evil.com/x?"),
                                       wire::Int32(80)})),
             refused);
-  // 2^32 + 80: the low 32 bits are 80 but the whole is no port... the low
-  // bits are what the engine takes, so this one is accepted as 80; 70000
-  // is refused.
+  // A port beyond 65535 (sent as a 64-bit value) is refused too.
   EXPECT_EQ(Send(channel, wire::List({App(), wire::String("127.0.0.1"),
                                       wire::Int64(70000)})),
             refused);
@@ -504,6 +502,26 @@ TEST_F(FirebaseAuthPluginTest, PasswordCredentialSignInAnswersOnlyTheUser) {
   EXPECT_EQ(credential->user()->user_info().uid(), "uid-c");
   // The user has a linked password provider, but none is sent here.
   EXPECT_TRUE(credential->user()->provider_data().empty());
+  EXPECT_EQ(credential->additional_user_info(), nullptr);
+  EXPECT_EQ(credential->credential(), nullptr);
+}
+
+TEST_F(FirebaseAuthPluginTest, ReauthenticationAnswersTheCurrentUserOnly) {
+  ASSERT_TRUE(Success(SignIn("uid-a", "a@example.com")));
+  const wire::Bytes reply = Send(
+      UserChannel("reauthenticateWithCredential"),
+      wire::List(
+          {App(),
+           wire::Map({wire::String("signInMethod"), wire::String("password"),
+                      wire::String("email"), wire::String("a@example.com"),
+                      wire::String("secret"), wire::String("pw")})}));
+  std::optional<EncodableValue> value = Success(reply);
+  ASSERT_TRUE(value) << ::testing::PrintToString(reply);
+  std::optional<PigeonUserCredential> credential =
+      pigeon::ReadAs<PigeonUserCredential>(*value);
+  ASSERT_TRUE(credential && credential->user());
+  EXPECT_EQ(credential->user()->user_info().uid(), "uid-a");
+  EXPECT_EQ(credential->user()->provider_data().size(), 1u);
   EXPECT_EQ(credential->additional_user_info(), nullptr);
   EXPECT_EQ(credential->credential(), nullptr);
 }
