@@ -18,8 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "bridges/auth/conversions.h"
+#include "bridges/auth/firebase_auth_plugin.h"
 #include "bridges/auth/firebase_auth_plugin_c_api.h"
 #include "bridges/auth/host_api.h"
+#include "bridges/pigeon/host_api.h"
+#include "bridges/pigeon/wire.h"
 #include "firebase/app/app.h"
 #include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
@@ -109,6 +113,40 @@ void BM_BridgeVsEngineSignIn(benchmark::State& state) {
   harness.ShutDown();
 }
 BENCHMARK(BM_BridgeVsEngineSignIn)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The parts of the bridge's own work per sign-in: the request decoded and
+// the app's Auth looked up; the result converted and the reply encoded.
+void BM_RequestDecodeAndAuthLookup(benchmark::State& state) {
+  FakeAuthSession session("parts_bench");
+  firebase::SetLogLevel(firebase::kLogLevelWarning);
+  const wire::Bytes request =
+      wire::List({App("parts_bench"), wire::String("bench@example.com"),
+                  wire::String("pw")});
+  const auto& codec = FirebaseAuthHostApi::SharedCodec();
+  for (auto _ : state) {
+    std::unique_ptr<flutter::EncodableValue> message =
+        codec.DecodeMessage(request);
+    const auto& list = std::get<flutter::EncodableList>(*message);
+    AuthPigeonFirebaseApp app = *pigeon::ReadAs<AuthPigeonFirebaseApp>(list[0]);
+    benchmark::DoNotOptimize(AuthForApp(app));
+  }
+}
+BENCHMARK(BM_RequestDecodeAndAuthLookup)->Unit(benchmark::kMicrosecond);
+
+void BM_ReplyConversionAndEncoding(benchmark::State& state) {
+  FakeAuthSession session("reply_bench");
+  firebase::SetLogLevel(firebase::kLogLevelWarning);
+  firebase::Future<firebase::auth::AuthResult> signed_in = session.SignIn(
+      "bench-uid", "eyJhbGciOiJSUzI1NiJ9." + std::string(600, 't') + ".sig",
+      "bench@example.com");
+  const auto& codec = FirebaseAuthHostApi::SharedCodec();
+  for (auto _ : state) {
+    flutter::EncodableValue reply = pigeon::SuccessReply(
+        pigeon::ToWire(UserCredentialFromAuthResult(*signed_in.result())));
+    benchmark::DoNotOptimize(codec.EncodeMessage(reply));
+  }
+}
+BENCHMARK(BM_ReplyConversionAndEncoding)->Unit(benchmark::kMicrosecond);
 
 int64_t RealNowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
