@@ -107,5 +107,20 @@ TEST(ArgumentsTest, RecordArgumentMustHoldThatRecordType) {
             "Argument second (position 1) must be a Point, not a record.");
 }
 
+TEST(ArgumentsTest, LenientReadsTakeAnyValueButNeedThePosition) {
+  const EncodableValue message(
+      EncodableList{EncodableValue("fr"), EncodableValue(5), EncodableValue()});
+  Arguments args(message);
+  EXPECT_EQ(args.Lenient<std::string>(0, "code"), "fr");
+  EXPECT_EQ(args.Lenient<std::string>(1, "code"), std::nullopt);
+  EXPECT_EQ(args.Lenient<std::string>(2, "code"), std::nullopt);
+  EXPECT_TRUE(args.ok());
+  EXPECT_EQ(args.Lenient<std::string>(3, "code"), std::nullopt);
+  ASSERT_FALSE(args.ok());
+  EXPECT_EQ(args.failure(),
+            "Argument code (position 3) is missing: the request holds 3 "
+            "arguments.");
+}
+
 }  // namespace
 }  // namespace pigeon
