@@ -38,14 +38,18 @@ void OnSignal(int signal_number) {
   [[maybe_unused]] ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
 }
 
-// SIGINT and SIGTERM close the window, through the main loop.
-void CloseOnSignals(HWND window) {
+HWND g_window = nullptr;
+
+// SIGINT and SIGTERM close the window, through the main loop. Installed
+// before the window exists, so that a signal during start-up is not lost:
+// it is handled once the loop runs.
+void CloseOnSignals() {
   if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  flutter_engine::RunLoop::Main()->Watch(g_signal_pipe[0], [window] {
+  flutter_engine::RunLoop::Main()->Watch(g_signal_pipe[0], [] {
     char buffer[16];
     while (read(g_signal_pipe[0], buffer, sizeof(buffer)) > 0) {
     }
-    headless::PostMessage(window, WM_CLOSE, 0, 0);
+    if (g_window != nullptr) headless::PostMessage(g_window, WM_CLOSE, 0, 0);
   });
   struct sigaction action = {};
   action.sa_handler = &OnSignal;
@@ -75,6 +79,7 @@ int main() {
     return 0;
   }
 
+  CloseOnSignals();
   flutter::DartProject project(firebase::ExecutableDirectory() + "data");
   project.set_dart_entrypoint_arguments(GetCommandLineArguments());
 
@@ -84,7 +89,7 @@ int main() {
     return 1;
   }
   window->SetQuitOnClose(true);
-  CloseOnSignals(window->GetHandle());
+  g_window = window->GetHandle();
 
   flutter_engine::RunLoop::Main()->Run();
 
