@@ -31,6 +31,11 @@ using namespace std::chrono_literals;
 
 constexpr char kCore[] = "dev.flutter.pigeon.FirebaseCoreHostApi.";
 constexpr char kApp[] = "dev.flutter.pigeon.FirebaseAppHostApi.";
+constexpr char kAuth[] =
+    "dev.flutter.pigeon.firebase_auth_platform_interface.FirebaseAuthHostApi.";
+constexpr char kUser[] =
+    "dev.flutter.pigeon.firebase_auth_platform_interface."
+    "FirebaseAuthUserHostApi.";
 
 std::string RunFolder(const std::string& program) {
   return std::string(MARROWSTANZA_RUN_DIR) + "/" + program;
@@ -131,6 +136,88 @@ class HostTest : public ::testing::Test {
     options[3] = EncodableValue("demo-marrowstanza");
     return pigeon_values::MakeRecord(pigeon_values::SerializerForChannel(kCore),
                                      "PigeonFirebaseOptions", options);
+  }
+
+  // Creates the app "e2e" against the emulator; false (and the test is
+  // skipped) without one.
+  bool AuthApp(relay::Client* client) {
+    std::string address = firebase::testing::EmulatorAddress();
+    if (address.empty()) return false;
+    Pigeon(client, std::string(kCore) + "initializeApp",
+           {EncodableValue("e2e"), Options("e2e-key")});
+    EXPECT_EQ(
+        Pigeon(client, std::string(kAuth) + "useEmulator",
+               {App(), EncodableValue(address.substr(0, address.rfind(':'))),
+                EncodableValue(static_cast<int64_t>(
+                    std::stoi(address.substr(address.rfind(':') + 1))))}),
+        EncodableValue());
+    return true;
+  }
+
+  static EncodableValue App() {
+    return pigeon_values::MakeRecord(
+        pigeon_values::SerializerForChannel(kAuth), "AuthPigeonFirebaseApp",
+        {EncodableValue("e2e"), EncodableValue(), EncodableValue()});
+  }
+
+  static std::string Email(const std::string& what) {
+    return what + "-" + std::to_string(getpid()) + "-" +
+           std::to_string(
+               std::chrono::steady_clock::now().time_since_epoch().count()) +
+           "@example.com";
+  }
+
+  // Subscribes to the stream `register_method` names and listens to it.
+  std::string Stream(relay::Client* client,
+                     const std::string& register_method) {
+    EncodableValue name =
+        Pigeon(client, std::string(kAuth) + register_method, {App()});
+    const auto* channel = std::get_if<std::string>(&name);
+    if (channel == nullptr) {
+      ADD_FAILURE() << pigeon_values::ToJson(name);
+      return "";
+    }
+    std::string error;
+    EXPECT_TRUE(client->Subscribe(*channel, 10s, &error)) << error;
+    auto answer = client->Call(*channel, MethodCall("listen"), 10s, &error);
+    EXPECT_TRUE(answer && !answer->empty() && (*answer)[0] == 0) << error;
+    return *channel;
+  }
+
+  // The "user" of the next event on `channel`: null, or the uid.
+  std::optional<std::string> NextUser(relay::Client* client,
+                                      const std::string& channel) {
+    for (;;) {
+      auto event = client->NextHostMessage(20s);
+      if (!event) {
+        ADD_FAILURE() << "no event on " << channel;
+        return "(none)";
+      }
+      if (event->channel != channel) continue;
+      auto value = pigeon_values::Decode(
+          event->payload.data() + 1, event->payload.size() - 1,
+          pigeon_values::SerializerForChannel(channel));
+      const auto* map =
+          value ? std::get_if<flutter::EncodableMap>(&*value) : nullptr;
+      if (map == nullptr || !map->count(EncodableValue("user"))) {
+        ADD_FAILURE() << "not a user event";
+        return "(bad)";
+      }
+      const EncodableValue& user = map->at(EncodableValue("user"));
+      if (std::holds_alternative<std::monostate>(user)) return std::nullopt;
+      const auto& info =
+          std::get<EncodableList>(std::get<EncodableList>(user)[0]);
+      return std::get<std::string>(info[0]);
+    }
+  }
+
+  // The uid in a PigeonUserCredential.
+  static std::string Uid(const EncodableValue& credential) {
+    const auto* record = pigeon_values::AsRecord(credential);
+    if (record == nullptr) return "(not a credential)";
+    const auto* details = pigeon_values::AsRecord(record->fields[0]);
+    const auto* info = pigeon_values::AsRecord(details->fields[0]);
+    return std::get<std::string>(info->fields[0]);
   }
 
   firebase::testing::TempDir runtime_;
@@ -322,14 +409,25 @@ TEST_F(HostTest, SecondLaunchHandsOverAndEndsWithZero) {
 
 TEST_F(HostTest, LaunchDuringStartUpWaitsForTheFirstInstance) {
   auto first = Start();
-  // The second launch comes before the first has its window.
+  // The second launch comes before the first has its window. Whichever of
+  // the two takes the lock runs; the other waits for its window, hands
+  // over and ends with 0.
   auto second = Start({"marrowstanza://early"});
-  EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
-  auto client = Connect(first.get());
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  HostProcess* ended = nullptr;
+  HostProcess* running = nullptr;
+  while (ended == nullptr && std::chrono::steady_clock::now() < deadline) {
+    if (first->Wait(10ms)) ended = first.get(), running = second.get();
+    if (!ended && second->Wait(10ms))
+      ended = second.get(), running = first.get();
+  }
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->Wait(0ms), 0) << ended->Errors();
+  auto client = Connect(running);
   ASSERT_TRUE(client);
-  // Whichever of the two took the lock runs; the other handed over and
-  // showed its window, which nothing else shows.
+  // The hand-over showed the window, which nothing else shows.
   EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(true));
+  EXPECT_EQ(running->Wait(0ms), std::nullopt);
 }
 
 TEST_F(HostTest, MissingInterfaceLibraryEndsWithOne) {
@@ -383,6 +481,112 @@ TEST_F(HostTest, SignalsCloseTheWindowAndEndWithZero) {
     EXPECT_FALSE(std::filesystem::exists(socket_));
     EXPECT_FALSE(std::filesystem::exists(runtime_.Join("Marrowstanza.window")));
   }
+}
+
+TEST_F(HostTest, SignInFlowsReachBothStreams) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+  std::string state = Stream(client.get(), "registerAuthStateListener");
+  std::string token = Stream(client.get(), "registerIdTokenListener");
+  EXPECT_EQ(state, "firebase_auth_plugin/auth-state/e2e");
+  EXPECT_EQ(NextUser(client.get(), state), std::nullopt);
+  EXPECT_EQ(NextUser(client.get(), token), std::nullopt);
+
+  const std::string email = Email("flows");
+  const std::string auth = kAuth;
+  std::string uid =
+      Uid(Pigeon(client.get(), auth + "createUserWithEmailAndPassword",
+                 {App(), EncodableValue(email), EncodableValue("secret-1")}));
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  EXPECT_EQ(NextUser(client.get(), token), uid);
+
+  EncodableValue id_token =
+      Pigeon(client.get(), std::string(kUser) + "getIdToken",
+             {App(), EncodableValue(false)});
+  ASSERT_TRUE(pigeon_values::AsRecord(id_token));
+  EXPECT_FALSE(
+      std::get<std::string>(pigeon_values::AsRecord(id_token)->fields[0])
+          .empty());
+
+  EXPECT_EQ(Pigeon(client.get(), auth + "signOut", {App()}), EncodableValue());
+  EXPECT_EQ(NextUser(client.get(), state), std::nullopt);
+  EXPECT_EQ(NextUser(client.get(), token), std::nullopt);
+
+  // A wrong password: an error list, and no event.
+  std::string error;
+  auto wrong = client->Call(
+      auth + "signInWithEmailAndPassword",
+      Encode(auth, EncodableValue(EncodableList{App(), EncodableValue(email),
+                                                EncodableValue("wrong")})),
+      30s, &error);
+  ASSERT_TRUE(wrong && !wrong->empty()) << error;
+  std::optional<EncodableValue> decoded = Decode(auth, *wrong);
+  ASSERT_TRUE(decoded);
+  const auto* list = std::get_if<EncodableList>(&*decoded);
+  ASSERT_TRUE(list != nullptr);
+  EXPECT_EQ(list->size(), 3u) << pigeon_values::ToJson(EncodableValue(*list));
+
+  EXPECT_EQ(
+      Uid(Pigeon(client.get(), auth + "signInWithEmailAndPassword",
+                 {App(), EncodableValue(email), EncodableValue("secret-1")})),
+      uid);
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  EXPECT_EQ(NextUser(client.get(), token), uid);
+  EXPECT_EQ(pigeon_values::ToJson(Pigeon(client.get(),
+                                         auth + "fetchSignInMethodsForEmail",
+                                         {App(), EncodableValue(email)})),
+            R"(["password"])");
+
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0);
+}
+
+TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  const std::string auth = kAuth;
+  std::string error;
+  auto answer = client->Call(auth + "applyActionCode",
+                             Encode(auth, EncodableValue(EncodableList{
+                                              App(), EncodableValue("code")})),
+                             10s, &error);
+  ASSERT_TRUE(answer && !answer->empty()) << error;
+  EXPECT_EQ(
+      pigeon_values::ToJson(*Decode(auth, *answer)),
+      R"(["unimplemented","ApplyActionCode is not available on this platform yet.",false])");
+}
+
+// The user signed in just before the host is told to end is in the
+// credential store when it has ended: the next start finds it.
+TEST_F(HostTest, SigtermRightAfterASignInLosesNothing) {
+  if (!firebase::testing::PrivateKeyringAvailable()) {
+    GTEST_SKIP() << "no private Secret Service (scripts/with-test-services)";
+  }
+  std::string email = Email("sigterm");
+  std::string uid;
+  {
+    auto host = Start();
+    auto client = Connect(host.get());
+    ASSERT_TRUE(client);
+    if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+    uid = Uid(Pigeon(
+        client.get(), std::string(kAuth) + "createUserWithEmailAndPassword",
+        {App(), EncodableValue(email), EncodableValue("secret-2")}));
+    host->Signal(SIGTERM);
+    EXPECT_EQ(host->Wait(20s), 0);
+  }
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(AuthApp(client.get()));
+  std::string state = Stream(client.get(), "registerAuthStateListener");
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  Pigeon(client.get(), std::string(kAuth) + "signOut", {App()});
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0);
 }
 
 }  // namespace
