@@ -278,6 +278,16 @@ TEST_F(HostTest, CoreChannelsAnswerThroughTheRelay) {
   EXPECT_EQ(host->Wait(20s), 0);
 }
 
+// The interface code gets the command line without the program name; an
+// argument that is not valid text is an empty string in its place.
+TEST_F(HostTest, ArgumentsReachTheInterfaceInPlace) {
+  auto host = Start({"first", "bad\xff", "", "last"});
+  ASSERT_TRUE(Connect(host.get()));
+  EXPECT_NE(host->Output().find(R"(relay: arguments ["first", "", "", "last"])"),
+            std::string::npos)
+      << host->Output();
+}
+
 TEST_F(HostTest, UnreadableMessagesGetEmptyAnswersAndTheHostKeepsServing) {
   auto host = Start();
   auto client = Connect(host.get());

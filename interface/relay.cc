@@ -340,10 +340,27 @@ std::string SocketPath(int argc, const char* const* argv) {
   return relay::DefaultSocketPath();
 }
 
+// The entry point's arguments as one line: a driver (or a test) sees what
+// the host handed over. Each in quotes, with \ and " escaped.
+std::string ArgumentsLine(int argc, const char* const* argv) {
+  std::string line = "relay: arguments [";
+  for (int i = 0; i < argc; ++i) {
+    if (i) line += ", ";
+    line += '"';
+    for (const char* c = argv[i]; *c; ++c) {
+      if (*c == '"' || *c == '\\') line += '\\';
+      line += *c;
+    }
+    line += '"';
+  }
+  return line + "]";
+}
+
 }  // namespace
 
 extern "C" MARROWSTANZA_INTERFACE_EXPORT int MarrowstanzaInterfaceMain(
     const MarrowstanzaInterfaceApi* api, int argc, const char* const* argv) {
+  api->show_text(api->engine, ArgumentsLine(argc, argv).c_str());
   Relay relay(api);
   if (!relay.Listen(SocketPath(argc, argv))) {
     relay.Stop();
