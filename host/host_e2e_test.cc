@@ -283,9 +283,14 @@ TEST_F(HostTest, CoreChannelsAnswerThroughTheRelay) {
 TEST_F(HostTest, ArgumentsReachTheInterfaceInPlace) {
   auto host = Start({"first", "bad\xff", "", "last"});
   ASSERT_TRUE(Connect(host.get()));
-  EXPECT_NE(host->Output().find(R"(relay: arguments ["first", "", "", "last"])"),
-            std::string::npos)
-      << host->Output();
+  // The line is shown by the main thread, maybe after the relay listens.
+  const std::string line = R"(relay: arguments ["first", "", "", "last"])";
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (host->Output().find(line) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_NE(host->Output().find(line), std::string::npos) << host->Output();
 }
 
 TEST_F(HostTest, UnreadableMessagesGetEmptyAnswersAndTheHostKeepsServing) {
@@ -466,7 +471,7 @@ TEST_F(HostTest, PluginsRegisterOnceEachInTheTableOrder) {
   auto client = Connect(host.get());
   ASSERT_TRUE(client);
   EXPECT_EQ(Window(client.get(), "close"), EncodableValue());
-  EXPECT_EQ(host->Wait(20s), 0);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
   std::ifstream in(log);
   std::vector<std::string> order;
   for (std::string line; std::getline(in, line);) order.push_back(line);

@@ -19,8 +19,29 @@ bool InterfaceRunner::State::Post(std::function<void()> task) {
   return true;
 }
 
+void InterfaceRunner::State::Answer(uint64_t id, const uint8_t* data,
+                                    size_t size) {
+  std::vector<uint8_t> copy(data, data + size);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    // Once stopping, the UI thread answers what is still waiting.
+    if (stopping) return;
+    auto it = replies.find(id);
+    if (it == replies.end()) return;
+    PendingReply pending = it->second;
+    replies.erase(it);
+    tasks.push_back([pending, copy = std::move(copy)] {
+      pending.reply(copy.empty() ? nullptr : copy.data(), copy.size(),
+                    pending.user_data);
+    });
+  }
+  ready.notify_one();
+}
+
 bool InterfaceRunner::State::RunTasks(int timeout_ms) {
   std::deque<std::function<void()>> batch;
+  std::map<uint64_t, PendingReply> unanswered;
+  bool stop = false;
   {
     std::unique_lock<std::mutex> lock(mutex);
     auto has_work = [this] { return stopping || !tasks.empty(); };
@@ -29,10 +50,15 @@ bool InterfaceRunner::State::RunTasks(int timeout_ms) {
     } else {
       ready.wait_for(lock, std::chrono::milliseconds(timeout_ms), has_work);
     }
-    if (stopping) return false;
     batch.swap(tasks);
+    stop = stopping;
+    if (stop) unanswered.swap(replies);
   }
   for (auto& task : batch) task();
+  for (auto& [id, pending] : unanswered) {
+    pending.reply(nullptr, 0, pending.user_data);
+  }
+  if (stop) return false;
   std::lock_guard<std::mutex> lock(mutex);
   return !stopping;
 }
@@ -118,22 +144,24 @@ bool InterfaceRunner::Send(MarrowstanzaEngine* engine, const char* channel,
                            MarrowstanzaReplyCallback reply, void* user_data) {
   InterfaceRunner* self = From(engine);
   std::shared_ptr<State> state = self->state_;
+  uint64_t id = 0;
   {
     std::lock_guard<std::mutex> lock(state->mutex);
     if (state->stopping) return false;
+    if (reply != nullptr) {
+      id = state->next_reply++;
+      state->replies[id] = State::PendingReply{reply, user_data};
+    }
   }
   Messenger* messenger = self->messenger_;
   messenger->AddRef();
   std::vector<uint8_t> bytes(data, data + size);
   self->post_to_platform_([messenger, state, name = std::string(channel),
-                           bytes = std::move(bytes), reply, user_data] {
+                           bytes = std::move(bytes), id] {
     Messenger::Reply answer;
-    if (reply != nullptr) {
-      answer = [state, reply, user_data](const uint8_t* data, size_t size) {
-        std::vector<uint8_t> copy(data, data + size);
-        state->Post([reply, user_data, copy = std::move(copy)] {
-          reply(copy.empty() ? nullptr : copy.data(), copy.size(), user_data);
-        });
+    if (id != 0) {
+      answer = [state, id](const uint8_t* data, size_t size) {
+        state->Answer(id, data, size);
       };
     }
     if (!messenger->DeliverMessage(name, bytes.data(), bytes.size(), answer) &&

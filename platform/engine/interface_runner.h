@@ -44,8 +44,10 @@ class InterfaceRunner {
              std::vector<std::string> arguments);
 
   // run_tasks answers false from now on; waits for the UI thread to end.
-  // Callbacks still queued are dropped (host messages among them are
-  // answered empty). Idempotent.
+  // The UI thread runs what was queued and answers the sends still
+  // waiting empty before it ends; whatever is left then (a thread that
+  // never ran) is dropped, host messages among it answered empty.
+  // Idempotent.
   void Stop();
 
  private:
@@ -63,7 +65,21 @@ class InterfaceRunner {
     };
     std::map<std::string, Handler> handlers;
 
+    // The interface's sends still waiting for their answers. At shutdown
+    // each is answered empty, so that the interface can release what it
+    // handed over with it.
+    struct PendingReply {
+      MarrowstanzaReplyCallback reply;
+      void* user_data;
+    };
+    uint64_t next_reply = 1;
+    std::map<uint64_t, PendingReply> replies;
+
     bool Post(std::function<void()> task);
+    // Hands the answer to send `id` to the UI thread.
+    void Answer(uint64_t id, const uint8_t* data, size_t size);
+    // Runs what is ready; once stopping, also what is queued and the empty
+    // answers of the sends still waiting, then answers false.
     bool RunTasks(int timeout_ms);
   };
 

@@ -53,8 +53,10 @@ typedef struct {
   MarrowstanzaEngine* engine;
 
   // Sends a platform message to the host. `reply` may be NULL; otherwise
-  // it is called exactly once. False when the engine is shutting down
-  // (`reply` is then not called).
+  // it is called exactly once, on the UI thread: with the answer, or with
+  // the empty answer when the engine shuts down first (before run_tasks
+  // answers false), so that `user_data` can always be released. False
+  // when the engine is shutting down (`reply` is then not called).
   bool (*send)(MarrowstanzaEngine* engine, const char* channel,
                const uint8_t* data, size_t size,
                MarrowstanzaReplyCallback reply, void* user_data);
