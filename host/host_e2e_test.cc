@@ -72,7 +72,9 @@ class HostTest : public ::testing::Test {
     environment_ = {{"XDG_RUNTIME_DIR", runtime_.path()},
                     {"MARROWSTANZA_RELAY_SOCKET", socket_},
                     {"USE_AUTH_EMULATOR", "1"},
-                    {"AUTH_EMULATOR_PORT", address.empty() ? "9" : port}};
+                    {"AUTH_EMULATOR_PORT", address.empty() ? "9" : port},
+                    {"TSAN_OPTIONS",
+                     std::string("suppressions=") + GLIB_TSAN_SUPPRESSIONS}};
   }
 
   std::unique_ptr<HostProcess> Start(
@@ -144,7 +146,7 @@ class HostTest : public ::testing::Test {
     std::string address = firebase::testing::EmulatorAddress();
     if (address.empty()) return false;
     Pigeon(client, std::string(kCore) + "initializeApp",
-           {EncodableValue("e2e"), Options("e2e-key")});
+           {EncodableValue(app_name_), Options("e2e-key")});
     EXPECT_EQ(
         Pigeon(client, std::string(kAuth) + "useEmulator",
                {App(), EncodableValue(address.substr(0, address.rfind(':'))),
@@ -154,10 +156,12 @@ class HostTest : public ::testing::Test {
     return true;
   }
 
-  static EncodableValue App() {
+  // Tests running side by side share the Secret Service: each has an app
+  // name of its own, under which its user is stored.
+  EncodableValue App() const {
     return pigeon_values::MakeRecord(
         pigeon_values::SerializerForChannel(kAuth), "AuthPigeonFirebaseApp",
-        {EncodableValue("e2e"), EncodableValue(), EncodableValue()});
+        {EncodableValue(app_name_), EncodableValue(), EncodableValue()});
   }
 
   static std::string Email(const std::string& what) {
@@ -221,6 +225,10 @@ class HostTest : public ::testing::Test {
   }
 
   firebase::testing::TempDir runtime_;
+  const std::string app_name_ =
+      "e2e-" + std::to_string(getpid()) + "-" +
+      std::to_string(
+          std::chrono::steady_clock::now().time_since_epoch().count());
   std::string socket_;
   std::map<std::string, std::string> environment_;
   int runs_ = 0;
@@ -275,7 +283,7 @@ TEST_F(HostTest, CoreChannelsAnswerThroughTheRelay) {
             R"(["app_name_arg unexpectedly null.","Error",null])");
 
   host->Signal(SIGTERM);
-  EXPECT_EQ(host->Wait(20s), 0);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
 }
 
 // The interface code gets the command line without the program name; an
@@ -397,7 +405,7 @@ TEST_F(HostTest, RandomMessagesAreAllAnsweredAndTheHostSurvives) {
   EXPECT_TRUE(std::holds_alternative<EncodableList>(
       Pigeon(client.get(), std::string(kCore) + "initializeCore", {})));
   host->Signal(SIGTERM);
-  EXPECT_EQ(host->Wait(20s), 0);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
 }
 
 TEST_F(HostTest, SecondLaunchHandsOverAndEndsWithZero) {
@@ -409,7 +417,7 @@ TEST_F(HostTest, SecondLaunchHandsOverAndEndsWithZero) {
   EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(false));
 
   auto second = Start({"marrowstanza://open/42", "more"});
-  EXPECT_EQ(second->Wait(20s), 0);
+  EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
   auto launch = client->NextHostMessage(10s);
   ASSERT_TRUE(launch);
   auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(
@@ -505,7 +513,7 @@ TEST_F(HostTest, SignInFlowsReachBothStreams) {
   if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
   std::string state = Stream(client.get(), "registerAuthStateListener");
   std::string token = Stream(client.get(), "registerIdTokenListener");
-  EXPECT_EQ(state, "firebase_auth_plugin/auth-state/e2e");
+  EXPECT_EQ(state, "firebase_auth_plugin/auth-state/" + app_name_);
   EXPECT_EQ(NextUser(client.get(), state), std::nullopt);
   EXPECT_EQ(NextUser(client.get(), token), std::nullopt);
 
@@ -555,7 +563,7 @@ TEST_F(HostTest, SignInFlowsReachBothStreams) {
             R"(["password"])");
 
   host->Signal(SIGTERM);
-  EXPECT_EQ(host->Wait(20s), 0);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
 }
 
 TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
@@ -591,7 +599,7 @@ TEST_F(HostTest, SigtermRightAfterASignInLosesNothing) {
         client.get(), std::string(kAuth) + "createUserWithEmailAndPassword",
         {App(), EncodableValue(email), EncodableValue("secret-2")}));
     host->Signal(SIGTERM);
-    EXPECT_EQ(host->Wait(20s), 0);
+    EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
   }
   auto host = Start();
   auto client = Connect(host.get());
@@ -601,7 +609,7 @@ TEST_F(HostTest, SigtermRightAfterASignInLosesNothing) {
   EXPECT_EQ(NextUser(client.get(), state), uid);
   Pigeon(client.get(), std::string(kAuth) + "signOut", {App()});
   host->Signal(SIGTERM);
-  EXPECT_EQ(host->Wait(20s), 0);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -104,10 +105,11 @@ TEST_F(EngineTest, MessagesTravelBothWaysOnTheirThreads) {
   EXPECT_EQ(Received("started"), "one,");
   EXPECT_EQ(Received("answered"), "welcome");
 
-  // The host sends; the interface answers from its thread.
+  // The host sends; the interface answers from its thread, where the
+  // host's reply callback runs.
   struct Reply {
-    bool arrived = false;
-    std::string text;
+    std::atomic<bool> arrived{false};
+    std::string text;  // written before `arrived`
   } reply;
   const uint8_t ping[] = {'a'};
   ASSERT_TRUE(FlutterDesktopMessengerSendWithReply(
@@ -118,7 +120,7 @@ TEST_F(EngineTest, MessagesTravelBothWaysOnTheirThreads) {
         r->arrived = true;
       },
       &reply));
-  ASSERT_TRUE(PumpUntil([&] { return reply.arrived; }));
+  ASSERT_TRUE(PumpUntil([&] { return reply.arrived.load(); }));
   EXPECT_EQ(reply.text, "a!");
 }
 
