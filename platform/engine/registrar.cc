@@ -2,7 +2,8 @@
 
 namespace flutter_engine {
 
-Registrar::Registrar(Messenger* messenger) : messenger_(messenger) {
+Registrar::Registrar(Messenger* messenger, Engine* engine)
+    : messenger_(messenger), engine_(engine) {
   messenger_->AddRef();
 }
 

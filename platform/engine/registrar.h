@@ -6,6 +6,8 @@
 
 namespace flutter_engine {
 
+class Engine;
+
 // The engine's plugin registrar: what plugins register with. It gives them
 // the engine's messenger and, when the engine destroys it, tells the client
 // wrapper (through the destruction handler) so that the wrapper releases the
@@ -14,8 +16,9 @@ namespace flutter_engine {
 // Thread-safety: platform thread only.
 class Registrar {
  public:
-  // Holds a reference to `messenger`.
-  explicit Registrar(Messenger* messenger);
+  // Holds a reference to `messenger`. `engine`, when given, is the engine
+  // that hands the registrar out (for the view and window messages).
+  explicit Registrar(Messenger* messenger, Engine* engine = nullptr);
   // Calls the destruction handler, then lets go of the messenger.
   ~Registrar();
 
@@ -30,12 +33,14 @@ class Registrar {
   }
 
   Messenger* messenger() const { return messenger_; }
+  Engine* engine() const { return engine_; }
   void set_destruction_handler(FlutterDesktopOnPluginRegistrarDestroyed h) {
     destruction_handler_ = h;
   }
 
  private:
   Messenger* messenger_;
+  Engine* engine_;
   FlutterDesktopOnPluginRegistrarDestroyed destruction_handler_ = nullptr;
 };
 
