@@ -34,9 +34,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The programs and DLLs carry their C and C++ runtimes (libgcc, libstdc++,
 # winpthread): nothing to ship beside them, and Wine needs no extra DLLs.
+# A DLL exports its own functions only, never those of the static
+# runtimes and archives it carries (which every program has a copy of).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--exclude-libs,ALL")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--exclude-libs,ALL")
 
 # Tests run under Wine on the build machine.
 find_program(MARROWSTANZA_WINE NAMES wine64 wine
@@ -44,3 +46,6 @@ find_program(MARROWSTANZA_WINE NAMES wine64 wine
 if(MARROWSTANZA_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR "${MARROWSTANZA_WINE}")
 endif()
+
+# zlib from the mingw sysroot as a static archive, not its DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
