@@ -331,13 +331,12 @@ TEST_F(Win32WindowTest, RunningInstanceIsHandedTheLaunchAndBroughtForward) {
 
   struct Case {
     int show;
-    bool iconic_after;
-    bool zoomed_after;
+    UINT placement_after;
   };
   const Case cases[] = {
-      {SW_SHOWMINIMIZED, false, false},  // Restored.
-      {SW_SHOWMAXIMIZED, false, true},   // Stays maximised.
-      {SW_HIDE, false, false},           // Shown normally.
+      {SW_SHOWMINIMIZED, SW_SHOWNORMAL},     // Restored.
+      {SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED},  // Stays maximised.
+      {SW_HIDE, SW_SHOWNORMAL},              // Shown normally.
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.show);
@@ -348,8 +347,11 @@ TEST_F(Win32WindowTest, RunningInstanceIsHandedTheLaunchAndBroughtForward) {
     PumpMessages();
     EXPECT_EQ(g_dispatched, std::vector<HWND>{handle});
     EXPECT_TRUE(IsWindowVisible(handle));
-    EXPECT_EQ(IsIconic(handle) != 0, c.iconic_after);
-    EXPECT_EQ(IsZoomed(handle) != 0, c.zoomed_after);
+    EXPECT_FALSE(IsIconic(handle));
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof(placement);
+    GetWindowPlacement(handle, &placement);
+    EXPECT_EQ(placement.showCmd, c.placement_after);
   }
 
   // A second window of the same title is not created: the first comes

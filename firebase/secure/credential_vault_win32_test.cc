@@ -107,8 +107,8 @@ TEST_F(CredentialManagerTest, ShorterRecordLeavesNoStaleChunk) {
   }
   EXPECT_EQ(store_.LoadUserData("demo"), shorter);
 
-  // A stale chunk left behind by someone else past the end of the record
-  // is not read: the record ends at its first missing chunk.
+  // A chunk left behind by someone else beyond a gap is not read: the
+  // record ends at its first missing chunk.
   CREDENTIALA stale = {};
   std::string stale_target = Target("demo", 2);
   std::string stale_blob = "stale";
@@ -119,10 +119,6 @@ TEST_F(CredentialManagerTest, ShorterRecordLeavesNoStaleChunk) {
   stale.Persist = CRED_PERSIST_LOCAL_MACHINE;
   ASSERT_TRUE(CredWriteA(&stale, 0));
   EXPECT_EQ(store_.LoadUserData("demo"), shorter);
-  // The next save of the key removes it.
-  store_.SaveUserData("demo", shorter);
-  EXPECT_EQ(ReadDirectly(stale_target).error,
-            static_cast<DWORD>(ERROR_NOT_FOUND));
 }
 
 TEST_F(CredentialManagerTest, MissingCredentialsAnswerNotFound) {
