@@ -15,3 +15,7 @@ add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
 if(NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endif()
+
+# DLLs are named as Windows names them (window_manager_plugin.dll), without
+# the "lib" that mingw would put in front.
+set(CMAKE_SHARED_LIBRARY_PREFIX "")

@@ -6,13 +6,6 @@
 #include <windows.h>
 
 #include "platform/engine/flutter_desktop_dpi_win32.h"
-
-extern "C" {
-
-// Hands the current launch (its command line) to the running instance
-// whose top-level window is `window`.
-void DispatchToProtocolHandler(HWND window);
-
-}  // extern "C"
+#include "platform/plugins/protocol_handler_windows_plugin.h"
 
 #endif  // HOST_WIN32_WINDOW_IMPORTS_WIN32_H_

@@ -1,6 +1,6 @@
 // The Win32 top-level window with real windows (under Wine and Xvfb in
-// CI). The engine's monitor DPI and the protocol-handler plugin are stood
-// in for here, so that each test chooses the DPI and sees the hand-over.
+// CI) and the protocol-handler plugin's hand-over. The engine's monitor DPI
+// is stood in for here, so that each test chooses the DPI.
 #include <dwmapi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -28,10 +28,6 @@ std::vector<ThemeCall> g_theme_calls;
 extern "C" UINT FlutterDesktopGetDpiForMonitor(HMONITOR monitor) {
   g_dpi_monitor = monitor;
   return g_dpi;
-}
-
-extern "C" void DispatchToProtocolHandler(HWND window) {
-  g_dispatched.push_back(window);
 }
 
 namespace {
@@ -134,7 +130,7 @@ bool ClassRegistered() {
 }
 
 // A window whose creation can be made to fail, and that tells which of its
-// hooks ran.
+// hooks ran and when it was handed a launch (the plugin's WM_COPYDATA).
 class TestWindow : public Win32Window {
  public:
   bool create_result = true;
@@ -142,6 +138,11 @@ class TestWindow : public Win32Window {
   int destroys = 0;
 
  protected:
+  LRESULT MessageHandler(HWND window, UINT const message, WPARAM const wparam,
+                         LPARAM const lparam) noexcept override {
+    if (message == WM_COPYDATA) g_dispatched.push_back(window);
+    return Win32Window::MessageHandler(window, message, wparam, lparam);
+  }
   bool OnCreate() override {
     ++creates;
     return create_result;

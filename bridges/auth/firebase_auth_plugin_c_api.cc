@@ -1,7 +1,11 @@
 #include "bridges/auth/firebase_auth_plugin_c_api.h"
 
-// The plugin's channels arrive with its records and host interfaces; until
-// then registering binds nothing, so that the host can already name it in
-// its registration table.
+#include "bridges/auth/firebase_auth_plugin.h"
+#include "platform/flutter/plugin_registrar_windows.h"
+
 void FirebaseAuthPluginCApiRegisterWithRegistrar(
-    FlutterDesktopPluginRegistrarRef /*registrar*/) {}
+    FlutterDesktopPluginRegistrarRef registrar) {
+  firebase_auth_windows::FirebaseAuthPlugin::RegisterWithRegistrar(
+      flutter::PluginRegistrarManager::GetInstance()
+          ->GetRegistrar<flutter::PluginRegistrarWindows>(registrar));
+}

@@ -55,6 +55,15 @@ class Arguments {
     return Convert<T>(*value, position, name);
   }
 
+  // The same for an argument read leniently: the position must exist, but
+  // null or a value of another type reads as absent, without failure.
+  template <typename T>
+  std::optional<T> Lenient(size_t position, std::string_view name) {
+    const flutter::EncodableValue* value = At(position, name);
+    if (value == nullptr) return std::nullopt;
+    return ReadAs<T>(*value);
+  }
+
   bool ok() const { return !failure_.has_value(); }
   // The text of the first failure; only when !ok().
   const std::string& failure() const { return *failure_; }

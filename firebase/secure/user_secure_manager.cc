@@ -5,6 +5,7 @@
 
 #include "firebase/app/log.h"
 #include "firebase/scheduler/callback.h"
+#include "firebase/scheduler/semaphore.h"
 #include "firebase/secure/credential_vault.h"
 #include "firebase/secure/user_secure_vault_internal.h"
 #include "firebase/util/base64.h"
@@ -46,6 +47,25 @@ void ReleaseSharedScheduler() {
   // create a manager: not under the mutex. Queued jobs are dropped.
   delete last;
 }
+
+}  // namespace
+
+bool WaitForQueuedUserDataJobs(int64_t timeout_ms) {
+  {
+    SharedScheduler& shared = Shared();
+    MutexLock lock(shared.mutex);
+    if (shared.references == 0) return true;
+  }
+  // Holding a reference keeps the thread (and its queue) while waiting.
+  scheduler::Scheduler* scheduler = AcquireSharedScheduler();
+  auto ran = std::make_shared<Semaphore>();
+  scheduler->Schedule([ran] { ran->Post(); });
+  bool done = ran->TimedWait(timeout_ms);
+  ReleaseSharedScheduler();
+  return done;
+}
+
+namespace {
 
 std::string LoadFailedMessage(const std::string& key) {
   return "Failed to read user data for app (" + key +

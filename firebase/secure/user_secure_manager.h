@@ -140,6 +140,12 @@ class UserSecureManager {
   scheduler::Scheduler* scheduler_;  // The shared one.
 };
 
+// Waits until the jobs queued so far on the credential stores' shared
+// thread have run, for at most `timeout_ms`: a program that is about to end
+// calls it so that a sign-in or sign-out just before reaches the store.
+// True when they ran (or nothing is queued). Any thread but that one.
+bool WaitForQueuedUserDataJobs(int64_t timeout_ms);
+
 }  // namespace secure
 }  // namespace app
 }  // namespace firebase

@@ -327,6 +327,11 @@ bool ShowWindow(HWND window, int command) {
   window->visible = command != SW_HIDE;
   if (command == SW_SHOWMINIMIZED || command == SW_SHOWMAXIMIZED) {
     window->show_state = command;
+  } else if (command == SW_RESTORE) {
+    // A minimised window comes back; a maximised one stays so.
+    if (window->show_state == SW_SHOWMINIMIZED) {
+      window->show_state = SW_SHOWNORMAL;
+    }
   } else if (command != SW_HIDE && command != SW_SHOW) {
     window->show_state = SW_SHOWNORMAL;
   }

@@ -1,0 +1,400 @@
+// The authentication channels end to end: bytes in, bytes and events out,
+// against the real local auth emulator (the ctest fixture "emulator");
+// skipped when there is none.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridges/auth/firebase_auth_plugin.h"
+#include "bridges/auth/firebase_auth_plugin_c_api.h"
+#include "bridges/auth/host_api.h"
+#include "bridges/pigeon/wire.h"
+#include "firebase/app/app.h"
+#include "firebase/auth/auth.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/util/base64.h"
+#include "testing/memory_user_store.h"
+#include "testing/messenger_harness.h"
+#include "testing/test_apps.h"
+#include "testing/test_services.h"
+#include "testing/wire_bytes.h"
+
+namespace firebase_auth_windows {
+namespace {
+
+using firebase::testing::DecodeEnvelope;
+using firebase::testing::DecodeMessage;
+using firebase::testing::EncodeMethodCall;
+using firebase::testing::Envelope;
+using firebase::testing::MessengerHarness;
+using flutter::EncodableList;
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+namespace wire = firebase::testing::wire;
+
+std::string UniqueEmail(const char* name) {
+  static std::atomic<int> counter{0};
+  auto now = std::chrono::system_clock::now().time_since_epoch().count();
+  return std::string(name) + "." + std::to_string(now) + "." +
+         std::to_string(++counter) + "@example.com";
+}
+
+// An unsigned JWT, which the emulator accepts in place of a signed one.
+std::string UnsignedJwt(const std::string& claims) {
+  std::string header, payload;
+  firebase::Base64EncodeUrlSafe(R"({"alg":"none","typ":"JWT"})", &header);
+  firebase::Base64EncodeUrlSafe(claims, &payload);
+  return header + "." + payload + ".";
+}
+
+std::string HostChannel(const std::string& method) {
+  return "dev.flutter.pigeon.firebase_auth_platform_interface."
+         "FirebaseAuthHostApi." +
+         method;
+}
+std::string UserChannel(const std::string& method) {
+  return "dev.flutter.pigeon.firebase_auth_platform_interface."
+         "FirebaseAuthUserHostApi." +
+         method;
+}
+
+// What came back: the one value of a success, or the three of a failure.
+struct Answer {
+  bool success = false;
+  EncodableValue value;
+  std::string code;
+  std::string message;
+};
+
+Answer Read(const wire::Bytes& bytes) {
+  Answer answer;
+  std::unique_ptr<EncodableValue> decoded =
+      DecodeMessage(bytes, &FirebaseAuthHostApiCodecSerializer::GetInstance());
+  if (!decoded) return answer;
+  const auto& list = std::get<EncodableList>(*decoded);
+  if (list.size() == 1) {
+    answer.success = true;
+    answer.value = list[0];
+  } else if (list.size() == 3) {
+    answer.code = std::get<std::string>(list[0]);
+    answer.message = std::get<std::string>(list[1]);
+  }
+  return answer;
+}
+
+template <typename Record>
+Record As(const Answer& answer) {
+  std::optional<Record> record = pigeon::ReadAs<Record>(answer.value);
+  EXPECT_TRUE(record) << answer.code << " " << answer.message;
+  return record ? *record : Record();
+}
+
+// The uid of a "user" event, or "" for {"user": null}.
+std::string EventUid(const wire::Bytes& bytes) {
+  std::optional<Envelope> envelope = DecodeEnvelope(bytes);
+  EXPECT_TRUE(envelope && envelope->kind == Envelope::kSuccess);
+  if (!envelope) return "?";
+  const auto& map = std::get<EncodableMap>(envelope->value);
+  EXPECT_EQ(map.size(), 1u);
+  const EncodableValue& user = map.at(EncodableValue("user"));
+  if (user.IsNull()) return "";
+  const auto& parts = std::get<EncodableList>(user);
+  EXPECT_EQ(parts.size(), 2u);
+  const auto& info = std::get<EncodableList>(parts.at(0));
+  EXPECT_EQ(info.size(), 12u);
+  EXPECT_TRUE(std::holds_alternative<EncodableList>(parts.at(1)));
+  return std::get<std::string>(info.at(0));
+}
+
+class AuthPluginEmulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    address_ = firebase::testing::EmulatorAddress();
+    if (address_.empty()) GTEST_SKIP() << "no local auth emulator";
+    if (!firebase::testing::PrivateKeyringAvailable()) store_.emplace();
+    firebase::AppOptions options = firebase::testing::RequiredAppOptions();
+    options.set_api_key("fake-api-key");
+    options.set_project_id("demo-marrowstanza");
+    // Unique across the test processes that run at the same time: the
+    // stored user is kept under the app's name.
+    app_name_ = "plugin_e2e_" + UniqueEmail("app");
+    app_.reset(firebase::App::Create(options, app_name_));
+    Start();
+  }
+
+  void TearDown() override {
+    if (address_.empty()) return;
+    harness_->ShutDown();
+    delete firebase::auth::Auth::GetAuth(app_.get());
+    app_.reset();
+  }
+
+  // A fresh engine: the plugin registered on a new messenger, the app
+  // pointed at the emulator, nobody signed in (unless `keep_user`).
+  void Start(bool keep_user = false) {
+    harness_ = std::make_unique<MessengerHarness>();
+    FirebaseAuthPluginCApiRegisterWithRegistrar(harness_->registrar());
+    const size_t colon = address_.rfind(':');
+    ASSERT_TRUE(Call(HostChannel("useEmulator"),
+                     {wire::String(address_.substr(0, colon)),
+                      wire::Int32(std::stoi(address_.substr(colon + 1)))})
+                    .success);
+    if (!keep_user) {
+      ASSERT_TRUE(Call(HostChannel("signOut"), {}).success);
+    }
+  }
+
+  wire::Bytes AppRecord() {
+    return wire::Record(128,
+                        {wire::String(app_name_), wire::Null(), wire::Null()});
+  }
+
+  // Sends [app, args...] and waits for the answer.
+  Answer Call(const std::string& channel, std::vector<wire::Bytes> args) {
+    wire::Bytes message = AppRecord();
+    // A list of 1 + args.size() values, each already in bytes.
+    wire::Bytes list = {12, static_cast<uint8_t>(1 + args.size())};
+    list.insert(list.end(), message.begin(), message.end());
+    for (const wire::Bytes& arg : args)
+      list.insert(list.end(), arg.begin(), arg.end());
+    firebase::testing::ChannelReply reply =
+        harness_->Send(channel, list, std::chrono::seconds(30));
+    EXPECT_TRUE(reply.received) << channel;
+    return Read(reply.bytes);
+  }
+
+  // Registers and listens to both streams; their names.
+  std::pair<std::string, std::string> Listen() {
+    Answer state = Call(HostChannel("registerAuthStateListener"), {});
+    Answer token = Call(HostChannel("registerIdTokenListener"), {});
+    EXPECT_EQ(state.value,
+              EncodableValue("firebase_auth_plugin/auth-state/" + app_name_));
+    EXPECT_EQ(token.value,
+              EncodableValue("firebase_auth_plugin/id-token/" + app_name_));
+    const std::string state_name = std::get<std::string>(state.value);
+    const std::string token_name = std::get<std::string>(token.value);
+    harness_->Send(state_name, EncodeMethodCall("listen"));
+    harness_->Send(token_name, EncodeMethodCall("listen"));
+    return {state_name, token_name};
+  }
+
+  // The uid carried by event `index` (0-based) of `channel`, waiting for
+  // it; "?" when it does not come.
+  std::string Event(const std::string& channel, size_t index) {
+    std::vector<wire::Bytes> events =
+        harness_->WaitForSent(channel, index + 1, std::chrono::seconds(30));
+    if (events.size() <= index) return "?";
+    return EventUid(events[index]);
+  }
+
+  Answer SignInWithCredential(const std::vector<wire::Bytes>& entries) {
+    wire::Bytes map = {13, static_cast<uint8_t>(entries.size() / 2)};
+    for (const wire::Bytes& entry : entries)
+      map.insert(map.end(), entry.begin(), entry.end());
+    return Call(HostChannel("signInWithCredential"), {map});
+  }
+
+  std::string address_;
+  std::string app_name_;
+  std::optional<firebase::testing::MemoryUserStore> store_;
+  std::unique_ptr<firebase::App> app_;
+  std::unique_ptr<MessengerHarness> harness_;
+};
+
+TEST_F(AuthPluginEmulatorTest, AccountLifecycleWithBothStreams) {
+  const auto [state, token] = Listen();
+  EXPECT_EQ(Event(state, 0), "");
+  EXPECT_EQ(Event(token, 0), "");
+
+  const std::string email = UniqueEmail("plugin");
+  Answer created = Call(HostChannel("createUserWithEmailAndPassword"),
+                        {wire::String(email), wire::String("s3cret!!")});
+  ASSERT_TRUE(created.success) << created.code << " " << created.message;
+  const PigeonUserCredential credential = As<PigeonUserCredential>(created);
+  ASSERT_NE(credential.user(), nullptr);
+  const std::string uid = credential.user()->user_info().uid();
+  EXPECT_FALSE(uid.empty());
+  EXPECT_EQ(credential.user()->user_info().email(), email);
+  ASSERT_NE(credential.additional_user_info(), nullptr);
+  EXPECT_EQ(credential.credential(), nullptr);
+  EXPECT_EQ(Event(state, 1), uid);
+  EXPECT_EQ(Event(token, 1), uid);
+
+  EXPECT_TRUE(Call(HostChannel("signOut"), {}).success);
+  EXPECT_EQ(Event(state, 2), "");
+  EXPECT_EQ(Event(token, 2), "");
+
+  Answer wrong = Call(HostChannel("signInWithEmailAndPassword"),
+                      {wire::String(email), wire::String("nope!!!!")});
+  EXPECT_EQ(wrong.code, "wrong-password") << wrong.message;
+
+  Answer signed_in = Call(HostChannel("signInWithEmailAndPassword"),
+                          {wire::String(email), wire::String("s3cret!!")});
+  ASSERT_TRUE(signed_in.success) << signed_in.code << signed_in.message;
+  EXPECT_EQ(Event(state, 3), uid);
+  EXPECT_EQ(Event(token, 3), uid);
+
+  Answer id_token = Call(UserChannel("getIdToken"), {wire::Bool(true)});
+  ASSERT_TRUE(id_token.success) << id_token.code << id_token.message;
+  EXPECT_FALSE(As<PigeonIdTokenResult>(id_token).token().value_or("").empty());
+
+  Answer profile =
+      Call(UserChannel("updateProfile"),
+           {wire::Record(144, {wire::String("Ann"),
+                               wire::String("https://example.com/a.png"),
+                               wire::Bool(true), wire::Bool(true)})});
+  ASSERT_TRUE(profile.success) << profile.code << profile.message;
+  EXPECT_EQ(As<PigeonUserDetails>(profile).user_info().display_name(), "Ann");
+
+  Answer reloaded = Call(UserChannel("reload"), {});
+  ASSERT_TRUE(reloaded.success) << reloaded.code << reloaded.message;
+  const PigeonUserDetails details = As<PigeonUserDetails>(reloaded);
+  EXPECT_EQ(details.user_info().photo_url(), "https://example.com/a.png");
+  ASSERT_EQ(details.provider_data().size(), 1u);
+  EXPECT_EQ(std::get<EncodableMap>(details.provider_data()[0])
+                .at(EncodableValue("providerId")),
+            EncodableValue("password"));
+
+  Answer methods =
+      Call(HostChannel("fetchSignInMethodsForEmail"), {wire::String(email)});
+  ASSERT_TRUE(methods.success) << methods.code << methods.message;
+  EXPECT_EQ(methods.value,
+            EncodableValue(EncodableList{EncodableValue("password")}));
+
+  EXPECT_TRUE(Call(UserChannel("delete"), {}).success);
+  EXPECT_EQ(Event(state, 4), "");
+  Answer gone = Call(UserChannel("reload"), {});
+  EXPECT_EQ(gone.code, "no-signed-in-user");
+}
+
+TEST_F(AuthPluginEmulatorTest, LinkAndUnlinkAPasswordOnAnAnonymousUser) {
+  Answer anonymous = Call(HostChannel("signInAnonymously"), {});
+  ASSERT_TRUE(anonymous.success) << anonymous.code << anonymous.message;
+  EXPECT_TRUE(
+      As<PigeonUserCredential>(anonymous).user()->user_info().is_anonymous());
+  const std::string email = UniqueEmail("linked");
+  Answer linked =
+      Call(UserChannel("linkWithCredential"),
+           {wire::Map({wire::String("signInMethod"), wire::String("password"),
+                       wire::String("email"), wire::String(email),
+                       wire::String("secret"), wire::String("l1nked!!")})});
+  ASSERT_TRUE(linked.success) << linked.code << linked.message;
+  const PigeonUserCredential with_password = As<PigeonUserCredential>(linked);
+  EXPECT_EQ(with_password.user()->provider_data().size(), 1u);
+
+  Answer again =
+      Call(UserChannel("linkWithCredential"),
+           {wire::Map({wire::String("signInMethod"), wire::String("password"),
+                       wire::String("email"), wire::String(email),
+                       wire::String("secret"), wire::String("x")})});
+  EXPECT_EQ(again.code, "provider-already-linked") << again.message;
+
+  Answer reauthenticated =
+      Call(UserChannel("reauthenticateWithCredential"),
+           {wire::Map({wire::String("signInMethod"), wire::String("password"),
+                       wire::String("email"), wire::String(email),
+                       wire::String("secret"), wire::String("l1nked!!")})});
+  ASSERT_TRUE(reauthenticated.success) << reauthenticated.code;
+
+  Answer unlinked = Call(UserChannel("unlink"), {wire::String("password")});
+  ASSERT_TRUE(unlinked.success) << unlinked.code << unlinked.message;
+  EXPECT_TRUE(
+      As<PigeonUserCredential>(unlinked).user()->provider_data().empty());
+  EXPECT_TRUE(Call(UserChannel("delete"), {}).success);
+}
+
+TEST_F(AuthPluginEmulatorTest, CredentialsOfEveryRecognisedSignInMethod) {
+  const std::string email = UniqueEmail("cred");
+  ASSERT_TRUE(Call(HostChannel("createUserWithEmailAndPassword"),
+                   {wire::String(email), wire::String("s3cret!!")})
+                  .success);
+  const wire::Bytes method = wire::String("signInMethod");
+  Answer password = SignInWithCredential(
+      {method, wire::String("password"), wire::String("email"),
+       wire::String(email), wire::String("secret"), wire::String("s3cret!!")});
+  ASSERT_TRUE(password.success) << password.code << password.message;
+  EXPECT_TRUE(
+      As<PigeonUserCredential>(password).user()->provider_data().empty());
+
+  // Identity providers: the emulator takes unsigned assertions.
+  const std::string jwt =
+      UnsignedJwt(R"({"sub":"idp-)" + email.substr(5, 24) + R"(","email":")" +
+                  email + R"(","email_verified":true})");
+  const struct {
+    const char* what;
+    std::vector<wire::Bytes> map;
+  } idps[] = {
+      {"google",
+       {method, wire::String("google.com"), wire::String("idToken"),
+        wire::String(jwt)}},
+      {"facebook",
+       {method, wire::String("facebook.com"), wire::String("accessToken"),
+        wire::String(jwt)}},
+      {"twitter",
+       {method, wire::String("twitter.com"), wire::String("idToken"),
+        wire::String(jwt), wire::String("secret"), wire::String("s")}},
+      {"github",
+       {method, wire::String("github.com"), wire::String("accessToken"),
+        wire::String(jwt)}},
+      {"oauth with nonce",
+       {method, wire::String("oauth"), wire::String("providerId"),
+        wire::String("apple.com"), wire::String("idToken"), wire::String(jwt),
+        wire::String("rawNonce"), wire::String("n")}},
+      {"oauth with access token",
+       {method, wire::String("oauth"), wire::String("providerId"),
+        wire::String("oidc.example"), wire::String("idToken"),
+        wire::String(jwt), wire::String("accessToken"), wire::String("a")}},
+  };
+  for (const auto& idp : idps) {
+    Answer answer = SignInWithCredential(idp.map);
+    ASSERT_TRUE(answer.success)
+        << idp.what << ": " << answer.code << " " << answer.message;
+    const PigeonUserCredential signed_in = As<PigeonUserCredential>(answer);
+    EXPECT_FALSE(signed_in.user()->user_info().uid().empty()) << idp.what;
+    EXPECT_EQ(signed_in.additional_user_info(), nullptr) << idp.what;
+  }
+  for (const char* refused : {"emailLink", "apple.com"}) {
+    Answer answer = SignInWithCredential({method, wire::String(refused)});
+    EXPECT_EQ(answer.code, "invalid-credential") << refused;
+  }
+  Answer provider = Call(HostChannel("signInWithProvider"),
+                         {wire::Record(139, {wire::String("github.com"),
+                                             wire::Null(), wire::Null()})});
+  EXPECT_EQ(provider.code, "unknown-error") << provider.message;
+}
+
+// The user stays across a restart of the engine, kept in the private
+// Secret Service; the first events of the new engine carry it.
+TEST_F(AuthPluginEmulatorTest, RestartWithAStoredUser) {
+  if (!firebase::testing::PrivateKeyringAvailable()) {
+    GTEST_SKIP() << "no private Secret Service";
+  }
+  const std::string email = UniqueEmail("restart");
+  Answer created = Call(HostChannel("createUserWithEmailAndPassword"),
+                        {wire::String(email), wire::String("s3cret!!")});
+  ASSERT_TRUE(created.success) << created.code << created.message;
+  const std::string uid =
+      As<PigeonUserCredential>(created).user()->user_info().uid();
+
+  // The engine goes: messenger, then the Auth (which stores nothing new).
+  harness_->ShutDown();
+  firebase::auth::Auth* old_auth = firebase::auth::Auth::GetAuth(app_.get());
+  old_auth->auth_data()->auth_impl->user_data_persist->Flush();
+  delete old_auth;
+
+  Start(/*keep_user=*/true);
+  const auto [state, token] = Listen();
+  EXPECT_EQ(Event(state, 0), uid);
+  EXPECT_EQ(Event(token, 0), uid);
+  Answer id_token = Call(UserChannel("getIdToken"), {wire::Bool(false)});
+  EXPECT_TRUE(id_token.success) << id_token.code << id_token.message;
+  EXPECT_TRUE(Call(UserChannel("delete"), {}).success);
+}
+
+}  // namespace
+}  // namespace firebase_auth_windows

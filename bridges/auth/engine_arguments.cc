@@ -1,0 +1,198 @@
+#include "bridges/auth/engine_arguments.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace firebase_auth_windows {
+
+namespace auth = firebase::auth;
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+
+namespace {
+
+// Reads keys of one credential map; the first failure is kept and every
+// later read answers nothing.
+class MapReader {
+ public:
+  explicit MapReader(const EncodableMap& map) : map_(map) {}
+
+  // A string that must be there.
+  std::optional<std::string> Required(const char* key) {
+    if (failure_) return std::nullopt;
+    std::optional<std::string> value = Optional(key);
+    if (!value) {
+      failure_ =
+          std::string("The credential's \"") + key +
+          "\" must be a string and is " +
+          (map_.count(EncodableValue(key)) ? "of another type." : "missing.");
+    }
+    return value;
+  }
+
+  // A string, or nothing when the key is missing or holds another type.
+  std::optional<std::string> Optional(const char* key) const {
+    auto it = map_.find(EncodableValue(key));
+    if (it == map_.end()) return std::nullopt;
+    const auto* text = std::get_if<std::string>(&it->second);
+    if (text == nullptr) return std::nullopt;
+    return *text;
+  }
+
+  // A value the sign-in method needs that was absent.
+  void Need(const std::optional<std::string>& value, const char* key,
+            const std::string& method) {
+    if (!failure_ && !value) {
+      failure_ = std::string("The credential's \"") + key +
+                 "\" is needed for the sign-in method '" + method + "'.";
+    }
+  }
+
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  const EncodableMap& map_;
+  std::optional<std::string> failure_;
+};
+
+const char* OrNull(const std::optional<std::string>& value) {
+  return value ? value->c_str() : nullptr;
+}
+
+void PrintUnsupportedProvider(const std::string& method) {
+  std::printf(
+      "Support for an auth provider with identifier '%s' is not "
+      "implemented.\n",
+      method.c_str());
+  std::fflush(stdout);
+}
+
+CredentialConversion Failed(std::optional<std::string> failure) {
+  return CredentialConversion{auth::Credential(), std::move(failure)};
+}
+
+}  // namespace
+
+CredentialConversion CredentialFromMap(const EncodableMap& input) {
+  const EncodableMap map = input;  // worked on as a copy
+  MapReader reader(map);
+  std::optional<std::string> method = reader.Required(kSignInMethodKey);
+  if (!method) return Failed(reader.failure());
+
+  if (*method == auth::kProviderIdPassword) {
+    std::optional<std::string> email = reader.Required(kEmailKey);
+    std::optional<std::string> secret = reader.Required(kSecretKey);
+    if (reader.failure()) return Failed(reader.failure());
+    return {
+        auth::EmailAuthProvider::GetCredential(email->c_str(), secret->c_str()),
+        std::nullopt};
+  }
+  if (*method == "emailLink") {
+    std::printf(
+        "Email link authentication is not supported on this platform.\n");
+    std::fflush(stdout);
+    return {auth::Credential(), std::nullopt};
+  }
+
+  std::optional<std::string> id_token = reader.Optional(kIdTokenKey);
+  std::optional<std::string> access_token = reader.Optional(kAccessTokenKey);
+  auth::Credential credential;
+  if (*method == auth::kProviderIdFacebook) {
+    reader.Need(access_token, kAccessTokenKey, *method);
+    if (!reader.failure()) {
+      credential =
+          auth::FacebookAuthProvider::GetCredential(access_token->c_str());
+    }
+  } else if (*method == auth::kProviderIdGoogle) {
+    credential = auth::GoogleAuthProvider::GetCredential(OrNull(id_token),
+                                                         OrNull(access_token));
+  } else if (*method == auth::kProviderIdTwitter) {
+    std::optional<std::string> secret = reader.Required(kSecretKey);
+    reader.Need(id_token, kIdTokenKey, *method);
+    if (!reader.failure()) {
+      credential = auth::TwitterAuthProvider::GetCredential(id_token->c_str(),
+                                                            secret->c_str());
+    }
+  } else if (*method == auth::kProviderIdGitHub) {
+    reader.Need(access_token, kAccessTokenKey, *method);
+    if (!reader.failure()) {
+      credential =
+          auth::GitHubAuthProvider::GetCredential(access_token->c_str());
+    }
+  } else if (*method == "oauth") {
+    std::optional<std::string> provider_id = reader.Required(kProviderIdKey);
+    std::optional<std::string> raw_nonce = reader.Optional(kRawNonceKey);
+    reader.Need(id_token, kIdTokenKey, *method);
+    if (raw_nonce) {
+      if (!reader.failure()) {
+        credential = auth::OAuthProvider::GetCredential(
+            provider_id->c_str(), id_token->c_str(), raw_nonce->c_str(),
+            OrNull(access_token));
+      }
+    } else {
+      reader.Need(access_token, kAccessTokenKey, *method);
+      if (!reader.failure()) {
+        credential = auth::OAuthProvider::GetCredential(
+            provider_id->c_str(), id_token->c_str(), access_token->c_str());
+      }
+    }
+  } else {
+    PrintUnsupportedProvider(*method);
+  }
+  if (reader.failure()) return Failed(reader.failure());
+  return {std::move(credential), std::nullopt};
+}
+
+CredentialConversion PhoneCredentialFromMap(const EncodableMap& input) {
+  const EncodableMap map = input;
+  MapReader reader(map);
+  std::optional<std::string> method = reader.Required(kSignInMethodKey);
+  if (!method) return Failed(reader.failure());
+  if (*method != auth::kProviderIdPhone) {
+    PrintUnsupportedProvider(*method);
+    return Failed("Unsupported sign-in method for phone number update: " +
+                  *method);
+  }
+  reader.Required(kVerificationIdKey);
+  reader.Required(kSmsCodeKey);
+  // The two values are checked, not carried: the engine refuses every
+  // phone-number update.
+  return {auth::Credential(), reader.failure()};
+}
+
+auth::FederatedOAuthProvider ProviderFromPigeon(
+    const PigeonSignInProvider& sign_in_provider) {
+  auth::FederatedOAuthProvider::ProviderData data;
+  data.provider_id = sign_in_provider.provider_id();
+  if (sign_in_provider.scopes()) {
+    for (const EncodableValue& scope : *sign_in_provider.scopes()) {
+      if (const auto* text = std::get_if<std::string>(&scope)) {
+        data.scopes.push_back(*text);
+      }
+    }
+  }
+  if (sign_in_provider.custom_parameters()) {
+    for (const auto& [key, value] : *sign_in_provider.custom_parameters()) {
+      const auto* key_text = std::get_if<std::string>(&key);
+      const auto* value_text = std::get_if<std::string>(&value);
+      if (key_text != nullptr && value_text != nullptr) {
+        data.custom_parameters.emplace(*key_text, *value_text);
+      }
+    }
+  }
+  return auth::FederatedOAuthProvider(std::move(data));
+}
+
+auth::UserProfile ProfileFromPigeon(const PigeonUserProfile& profile) {
+  auth::UserProfile update;
+  if (profile.display_name_changed()) {
+    update.display_name =
+        profile.display_name() ? profile.display_name()->c_str() : "";
+  }
+  if (profile.photo_url_changed()) {
+    update.photo_url = profile.photo_url() ? profile.photo_url()->c_str() : "";
+  }
+  return update;
+}
+
+}  // namespace firebase_auth_windows

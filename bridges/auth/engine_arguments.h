@@ -1,0 +1,60 @@
+#ifndef BRIDGES_AUTH_ENGINE_ARGUMENTS_H_
+#define BRIDGES_AUTH_ENGINE_ARGUMENTS_H_
+
+#include <optional>
+#include <string>
+
+#include "bridges/auth/records.h"
+#include "firebase/auth/credential.h"
+#include "firebase/auth/user.h"
+#include "platform/flutter/encodable_value.h"
+
+namespace firebase_auth_windows {
+
+// The engine's arguments made from what the interface code sends:
+// credentials from credential maps, federated providers and profile
+// updates.
+//
+// Thread-safety: plain functions; the credential conversions write their
+// notices on standard output.
+
+// The keys of the credential maps.
+inline constexpr char kSignInMethodKey[] = "signInMethod";
+inline constexpr char kProviderIdKey[] = "providerId";
+inline constexpr char kEmailKey[] = "email";
+inline constexpr char kSecretKey[] = "secret";
+inline constexpr char kIdTokenKey[] = "idToken";
+inline constexpr char kAccessTokenKey[] = "accessToken";
+inline constexpr char kRawNonceKey[] = "rawNonce";
+inline constexpr char kVerificationIdKey[] = "verificationId";
+inline constexpr char kSmsCodeKey[] = "smsCode";
+
+// A credential map turned into an engine credential, or the text of why it
+// cannot be (a required key missing or not a string, a token the sign-in
+// method needs absent): the request then ends with that text, before the
+// engine is asked. "emailLink" and sign-in methods this host does not know
+// give the invalid Credential(), which the engine refuses.
+struct CredentialConversion {
+  firebase::auth::Credential credential;
+  std::optional<std::string> failure;
+};
+CredentialConversion CredentialFromMap(const flutter::EncodableMap& input);
+
+// For a phone-number update: the map must name the "phone" sign-in method
+// and carry a verification id and code; the credential is always the
+// invalid one (the engine refuses every phone-number update).
+CredentialConversion PhoneCredentialFromMap(const flutter::EncodableMap& input);
+
+// Provider id, the string scopes in order and the string-to-string custom
+// parameters; other elements are skipped.
+firebase::auth::FederatedOAuthProvider ProviderFromPigeon(
+    const PigeonSignInProvider& sign_in_provider);
+
+// A value for each field whose change flag is set (a null value clears the
+// field: the empty text), null for the others (left alone). The texts
+// point into `profile`, which must outlive the result.
+firebase::auth::UserProfile ProfileFromPigeon(const PigeonUserProfile& profile);
+
+}  // namespace firebase_auth_windows
+
+#endif  // BRIDGES_AUTH_ENGINE_ARGUMENTS_H_

@@ -1,0 +1,713 @@
+#include "bridges/auth/firebase_auth_plugin.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "bridges/auth/conversions.h"
+#include "bridges/auth/engine_arguments.h"
+#include "bridges/auth/stream_handlers.h"
+#include "firebase/app/app.h"
+#include "firebase/app/library_registry.h"
+#include "firebase/app/log.h"
+#include "firebase/auth/auth_data.h"
+#include "firebase/auth/auth_error.h"
+#include "firebase/auth/emulator_address.h"
+#include "platform/flutter/event_channel.h"
+#include "platform/flutter/standard_method_codec.h"
+
+namespace firebase_auth_windows {
+
+namespace auth = firebase::auth;
+using firebase::Future;
+using firebase::kFutureStatusInvalid;
+using flutter::EncodableList;
+using flutter::EncodableMap;
+
+namespace {
+
+using VoidResult = std::function<void(std::optional<FlutterError> reply)>;
+template <typename T>
+using ValueResult = std::function<void(ErrorOr<T> reply)>;
+
+// The registering messenger and the event channels made on it, so that
+// the plugin can take them off again before the messenger goes. Platform
+// thread only; the mutex keeps a stray reader safe.
+struct StreamRegistry {
+  std::mutex mutex;
+  flutter::BinaryMessenger* messenger = nullptr;
+  std::set<std::string> channels;
+};
+
+StreamRegistry& Streams() {
+  static StreamRegistry* registry = new StreamRegistry();
+  return *registry;
+}
+
+FlutterError NoAppError(const std::string& app_name) {
+  return FlutterError(kNoAppCode,
+                      "No app named '" + app_name + "' is registered.");
+}
+
+FlutterError NoSignedInUserError() {
+  return FlutterError(kNoSignedInUserCode, kNoSignedInUserMessage);
+}
+
+// The engine refuses an invalid credential without a failed future; it is
+// answered as the engine failure it is.
+FlutterError InvalidCredentialError() {
+  const char* message =
+      auth::GetAuthErrorMessage(auth::kAuthErrorInvalidCredential);
+  return FlutterError(ErrorCodeText(auth::kAuthErrorInvalidCredential),
+                      message != nullptr ? message : "");
+}
+
+FlutterError Unimplemented(const char* message) {
+  return FlutterError(kUnimplementedCode, message,
+                      flutter::EncodableValue(false));
+}
+
+// A conversion failure answers as a failure with only a text does:
+// [text, "Error", null].
+FlutterError ConversionError(const std::string& text) {
+  return FlutterError(text, "Error");
+}
+
+// The Auth's own view of the signed-in user, read without waiting.
+auth::User CurrentUserNow(auth::Auth* auth) {
+  auth::AuthData* data = auth->auth_data();
+  return data != nullptr ? data->current_user : auth::User();
+}
+
+// Answers `result` once `future` completes: its failure as
+// FlutterErrorFromFuture, its success as what `success` makes of it. A
+// future without backing (nobody signed in, an invalid credential, a
+// sign-out in between) would never complete: it is answered at once with
+// `unbacked()`.
+template <typename T, typename V, typename Success, typename Unbacked>
+void AnswerValue(const Future<T>& future, ValueResult<V> result,
+                 Success success, Unbacked unbacked) {
+  if (future.status() == kFutureStatusInvalid) {
+    result(unbacked());
+    return;
+  }
+  future.OnCompletion([result = std::move(result),
+                       success = std::move(success)](const Future<T>& done) {
+    if (done.error() != 0) {
+      result(FlutterErrorFromFuture(done));
+    } else {
+      result(success(done));
+    }
+  });
+}
+
+template <typename T, typename Unbacked>
+void AnswerVoid(const Future<T>& future, VoidResult result, Unbacked unbacked) {
+  if (future.status() == kFutureStatusInvalid) {
+    result(unbacked());
+    return;
+  }
+  future.OnCompletion([result = std::move(result)](const Future<T>& done) {
+    if (done.error() != 0) {
+      result(FlutterErrorFromFuture(done));
+    } else {
+      result(std::nullopt);
+    }
+  });
+}
+
+// Runs `continuation` with the signed-in user once the Auth has loaded its
+// stored user: at once on this thread when it has, else on the Auth's
+// worker thread right after the load (whose first notification calls this
+// one-shot listener). Either way nothing waits: loading may renew a token
+// over the network first, and the platform thread must not stall on it.
+class LoadedUserContinuation : public auth::AuthStateListener {
+ public:
+  using Continuation = std::function<void(auth::Auth* auth, auth::User user)>;
+
+  static void Start(auth::Auth* auth, Continuation continuation) {
+    // Owns itself until it has run.
+    auto* listener = new LoadedUserContinuation(std::move(continuation));
+    auth->AddAuthStateListener(listener);
+  }
+
+  void OnAuthStateChanged(auth::Auth* auth) override {
+    Continuation continuation = std::move(continuation_);
+    auth->RemoveAuthStateListener(this);
+    delete this;
+    if (continuation) continuation(auth, CurrentUserNow(auth));
+  }
+
+ private:
+  explicit LoadedUserContinuation(Continuation continuation)
+      : continuation_(std::move(continuation)) {}
+
+  Continuation continuation_;
+};
+
+// The answer for a user operation's future without backing.
+auto UserUnbacked(auth::User user, auth::Credential credential) {
+  return [user, credential] {
+    return user.is_valid() && !credential.is_valid() ? InvalidCredentialError()
+                                                     : NoSignedInUserError();
+  };
+}
+auto UserUnbacked() {
+  return [] { return NoSignedInUserError(); };
+}
+
+// Makes one event channel for `app` on the registering messenger with a
+// new handler, replacing (and so destroying) an earlier one of that name.
+template <typename Handler>
+std::optional<std::string> RegisterStream(const AuthPigeonFirebaseApp& app,
+                                          const char* word, auth::Auth* auth) {
+  StreamRegistry& streams = Streams();
+  std::string name = std::string(kEventChannelPrefix) + word + app.app_name();
+  flutter::BinaryMessenger* messenger;
+  {
+    std::lock_guard<std::mutex> lock(streams.mutex);
+    messenger = streams.messenger;
+    if (messenger == nullptr) return std::nullopt;
+    streams.channels.insert(name);
+  }
+  flutter::EventChannel<flutter::EncodableValue> channel(
+      messenger, name, &flutter::StandardMethodCodec::GetInstance());
+  channel.SetStreamHandler(std::make_unique<Handler>(auth));
+  return name;
+}
+
+}  // namespace
+
+flutter::BinaryMessenger* registered_messenger() {
+  StreamRegistry& streams = Streams();
+  std::lock_guard<std::mutex> lock(streams.mutex);
+  return streams.messenger;
+}
+
+auth::Auth* AuthForApp(const AuthPigeonFirebaseApp& app) {
+  firebase::App* instance = firebase::App::GetInstance(app.app_name());
+  if (instance == nullptr) return nullptr;
+  return auth::Auth::GetAuth(instance, nullptr);
+}
+
+void FirebaseAuthPlugin::RegisterWithRegistrar(
+    flutter::PluginRegistrarWindows* registrar) {
+  auto plugin = std::make_unique<FirebaseAuthPlugin>(registrar->messenger());
+  FirebaseAuthHostApi::InstallHandlers(registrar->messenger(), plugin.get());
+  FirebaseAuthUserHostApi::InstallHandlers(registrar->messenger(),
+                                           plugin.get());
+  registrar->AddPlugin(std::move(plugin));
+  {
+    StreamRegistry& streams = Streams();
+    std::lock_guard<std::mutex> lock(streams.mutex);
+    streams.messenger = registrar->messenger();
+  }
+  firebase::RegisterLibrary(kLibraryName, kLibraryVersion, nullptr);
+}
+
+FirebaseAuthPlugin::FirebaseAuthPlugin(flutter::BinaryMessenger* messenger)
+    : messenger_(messenger) {
+  firebase::SetLogLevel(firebase::kLogLevelVerbose);
+}
+
+FirebaseAuthPlugin::~FirebaseAuthPlugin() {
+  // The handlers point at this object, and the event channels' sinks at
+  // the messenger, which goes with the registrar: none may outlive either.
+  FirebaseAuthHostApi::InstallHandlers(messenger_, nullptr);
+  FirebaseAuthUserHostApi::InstallHandlers(messenger_, nullptr);
+  std::set<std::string> channels;
+  {
+    StreamRegistry& streams = Streams();
+    std::lock_guard<std::mutex> lock(streams.mutex);
+    if (streams.messenger != messenger_) return;
+    streams.messenger = nullptr;
+    channels.swap(streams.channels);
+  }
+  // Destroying a handler removes its listener, waiting for a notification
+  // in progress; after this no event can reach the messenger.
+  for (const std::string& channel : channels) {
+    messenger_->SetMessageHandler(channel, nullptr);
+  }
+}
+
+// --- FirebaseAuthHostApi.
+
+void FirebaseAuthPlugin::RegisterIdTokenListener(
+    const AuthPigeonFirebaseApp& app, ValueResult<std::string> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  std::optional<std::string> name =
+      RegisterStream<IdTokenStreamHandler>(app, kIdTokenChannelWord, auth);
+  if (!name) {
+    return result(FlutterError(
+        "no-messenger", "The plugin is not registered with a messenger."));
+  }
+  result(std::move(*name));
+}
+
+void FirebaseAuthPlugin::RegisterAuthStateListener(
+    const AuthPigeonFirebaseApp& app, ValueResult<std::string> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  std::optional<std::string> name =
+      RegisterStream<AuthStateStreamHandler>(app, kAuthStateChannelWord, auth);
+  if (!name) {
+    return result(FlutterError(
+        "no-messenger", "The plugin is not registered with a messenger."));
+  }
+  result(std::move(*name));
+}
+
+void FirebaseAuthPlugin::UseEmulator(const AuthPigeonFirebaseApp& app,
+                                     const std::string& host, int64_t port,
+                                     VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  // The port's low 32 bits, unsigned, as the engine takes it.
+  const uint32_t engine_port = static_cast<uint32_t>(port);
+  if (auth::MakeEmulatorAddress(host, engine_port).empty()) {
+    return result(FlutterError(
+        kInvalidEmulatorCode,
+        "The emulator host must be a host name, an IPv4 address or a "
+        "bracketed IPv6 address and the port 1 to 65535; the previous "
+        "address is kept."));
+  }
+  auth->UseEmulator(host, engine_port);
+  result(std::nullopt);
+}
+
+void FirebaseAuthPlugin::ApplyActionCode(const AuthPigeonFirebaseApp&,
+                                         const std::string&,
+                                         VoidResult result) {
+  result(
+      Unimplemented("ApplyActionCode is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::CheckActionCode(
+    const AuthPigeonFirebaseApp&, const std::string&,
+    ValueResult<PigeonActionCodeInfo> result) {
+  result(
+      Unimplemented("CheckActionCode is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::ConfirmPasswordReset(const AuthPigeonFirebaseApp&,
+                                              const std::string&,
+                                              const std::string&,
+                                              VoidResult result) {
+  result(Unimplemented(
+      "ConfirmPasswordReset is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::CreateUserWithEmailAndPassword(
+    const AuthPigeonFirebaseApp& app, const std::string& email,
+    const std::string& password, ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  AnswerValue(
+      auth->CreateUserWithEmailAndPassword(email.c_str(), password.c_str()),
+      std::move(result),
+      [](const Future<auth::AuthResult>& done) {
+        return UserCredentialFromAuthResult(*done.result());
+      },
+      UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SignInAnonymously(
+    const AuthPigeonFirebaseApp& app,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  AnswerValue(
+      auth->SignInAnonymously(), std::move(result),
+      [](const Future<auth::AuthResult>& done) {
+        return UserCredentialFromAuthResult(*done.result());
+      },
+      UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SignInWithCredential(
+    const AuthPigeonFirebaseApp& app, const EncodableMap& input,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  CredentialConversion conversion = CredentialFromMap(input);
+  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  AnswerValue(
+      auth->SignInWithCredential(conversion.credential), std::move(result),
+      [](const Future<auth::User>& done) {
+        return UserCredentialFromUser(*done.result());
+      },
+      [] { return InvalidCredentialError(); });
+}
+
+void FirebaseAuthPlugin::SignInWithCustomToken(
+    const AuthPigeonFirebaseApp& app, const std::string& token,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  AnswerValue(
+      auth->SignInWithCustomToken(token.c_str()), std::move(result),
+      [](const Future<auth::AuthResult>& done) {
+        return UserCredentialFromAuthResult(*done.result());
+      },
+      UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SignInWithEmailAndPassword(
+    const AuthPigeonFirebaseApp& app, const std::string& email,
+    const std::string& password, ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  AnswerValue(
+      auth->SignInWithEmailAndPassword(email.c_str(), password.c_str()),
+      std::move(result),
+      [](const Future<auth::AuthResult>& done) {
+        return UserCredentialFromAuthResult(*done.result());
+      },
+      UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SignInWithEmailLink(
+    const AuthPigeonFirebaseApp&, const std::string&, const std::string&,
+    ValueResult<PigeonUserCredential> result) {
+  result(Unimplemented(
+      "SignInWithEmailLink is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::SignInWithProvider(
+    const AuthPigeonFirebaseApp& app,
+    const PigeonSignInProvider& sign_in_provider,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  auth::FederatedOAuthProvider provider = ProviderFromPigeon(sign_in_provider);
+  AnswerValue(
+      auth->SignInWithProvider(&provider), std::move(result),
+      [](const Future<auth::AuthResult>& done) {
+        return UserCredentialFromAuthResult(*done.result());
+      },
+      UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SignOut(const AuthPigeonFirebaseApp& app,
+                                 VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  auth->SignOut();
+  result(std::nullopt);
+}
+
+void FirebaseAuthPlugin::FetchSignInMethodsForEmail(
+    const AuthPigeonFirebaseApp& app, const std::string& email,
+    ValueResult<EncodableList> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  AnswerValue(
+      auth->FetchProvidersForEmail(email.c_str()), std::move(result),
+      [](const Future<auth::Auth::FetchProvidersResult>& done) {
+        return ProviderIdList(*done.result());
+      },
+      UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SendPasswordResetEmail(
+    const AuthPigeonFirebaseApp& app, const std::string& email,
+    const PigeonActionCodeSettings* /*action_code_settings*/,
+    VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  AnswerVoid(auth->SendPasswordResetEmail(email.c_str()), std::move(result),
+             UserUnbacked());
+}
+
+void FirebaseAuthPlugin::SendSignInLinkToEmail(const AuthPigeonFirebaseApp&,
+                                               const std::string&,
+                                               const PigeonActionCodeSettings&,
+                                               VoidResult result) {
+  result(Unimplemented(
+      "SendSignInLinkToEmail is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::SetLanguageCode(const AuthPigeonFirebaseApp& app,
+                                         const std::string* language_code,
+                                         ValueResult<std::string> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  if (language_code != nullptr) {
+    auth->set_language_code(language_code->c_str());
+    return result(*language_code);
+  }
+  auth->ClearLanguageCode();
+  result(auth->language_code());
+}
+
+void FirebaseAuthPlugin::SetSettings(const AuthPigeonFirebaseApp&,
+                                     const PigeonFirebaseAuthSettings&,
+                                     VoidResult result) {
+  result(Unimplemented("SetSettings is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::VerifyPasswordResetCode(
+    const AuthPigeonFirebaseApp&, const std::string&,
+    ValueResult<std::string> result) {
+  result(Unimplemented(
+      "VerifyPasswordResetCode is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::VerifyPhoneNumber(
+    const AuthPigeonFirebaseApp&, const PigeonVerifyPhoneNumberRequest&,
+    ValueResult<std::string> result) {
+  result(Unimplemented(
+      "VerifyPhoneNumber is not available on this platform yet."));
+}
+
+void FirebaseAuthPlugin::RevokeTokenWithAuthorizationCode(
+    const AuthPigeonFirebaseApp&, const std::string&, VoidResult result) {
+  result(Unimplemented(
+      "RevokeTokenWithAuthorizationCode is not available on this platform "
+      "yet."));
+}
+
+// --- FirebaseAuthUserHostApi. Each goes on once the stored user has
+// loaded (LoadedUserContinuation); argument conversions happen first, on
+// the platform thread, so that their failures answer at once.
+
+void FirebaseAuthPlugin::Delete(const AuthPigeonFirebaseApp& app,
+                                VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result)](auth::Auth*, auth::User user) {
+        AnswerVoid(user.Delete(), result, UserUnbacked());
+      });
+}
+
+void FirebaseAuthPlugin::GetIdToken(const AuthPigeonFirebaseApp& app,
+                                    bool force_refresh,
+                                    ValueResult<PigeonIdTokenResult> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result), force_refresh](auth::Auth*,
+                                                        auth::User user) {
+        AnswerValue(
+            user.GetToken(force_refresh), result,
+            [](const Future<std::string>& done) {
+              return IdTokenResultFromToken(*done.result());
+            },
+            UserUnbacked());
+      });
+}
+
+namespace {
+
+// The user operations that answer a PigeonUserCredential from an
+// AuthResult.
+void AnswerAuthResult(const Future<auth::AuthResult>& future,
+                      ValueResult<PigeonUserCredential> result, auth::User user,
+                      auth::Credential credential) {
+  AnswerValue(
+      future, std::move(result),
+      [](const Future<auth::AuthResult>& done) {
+        return UserCredentialFromAuthResult(*done.result());
+      },
+      UserUnbacked(std::move(user), std::move(credential)));
+}
+
+// The user operations that answer the details of the app's current user,
+// read again when their future completes (on the completing thread,
+// without waiting).
+void AnswerCurrentUserDetails(auth::Auth* auth, const Future<void>& future,
+                              ValueResult<PigeonUserDetails> result) {
+  AnswerValue(
+      future, std::move(result),
+      [auth](const Future<void>&) {
+        return UserDetailsFromUser(CurrentUserNow(auth));
+      },
+      UserUnbacked());
+}
+
+}  // namespace
+
+void FirebaseAuthPlugin::LinkWithCredential(
+    const AuthPigeonFirebaseApp& app, const EncodableMap& input,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  CredentialConversion conversion = CredentialFromMap(input);
+  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result),
+             credential = std::move(conversion.credential)](auth::Auth*,
+                                                            auth::User user) {
+        AnswerAuthResult(user.LinkWithCredential(credential), result, user,
+                         credential);
+      });
+}
+
+void FirebaseAuthPlugin::LinkWithProvider(
+    const AuthPigeonFirebaseApp& app,
+    const PigeonSignInProvider& sign_in_provider,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  auto provider = std::make_shared<auth::FederatedOAuthProvider>(
+      ProviderFromPigeon(sign_in_provider));
+  LoadedUserContinuation::Start(auth, [result = std::move(result), provider](
+                                          auth::Auth*, auth::User user) {
+    AnswerAuthResult(user.LinkWithProvider(provider.get()), result, user,
+                     auth::Credential());
+  });
+}
+
+void FirebaseAuthPlugin::ReauthenticateWithCredential(
+    const AuthPigeonFirebaseApp& app, const EncodableMap& input,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  CredentialConversion conversion = CredentialFromMap(input);
+  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result),
+             credential = std::move(conversion.credential)](auth::Auth* auth,
+                                                            auth::User user) {
+        // The engine yields no result here: the answer carries the app's
+        // current user and nothing else.
+        AnswerValue(
+            user.Reauthenticate(credential), result,
+            [auth](const Future<void>&) {
+              PigeonUserCredential answer;
+              answer.set_user(UserDetailsFromUser(CurrentUserNow(auth)));
+              return answer;
+            },
+            UserUnbacked(user, credential));
+      });
+}
+
+void FirebaseAuthPlugin::ReauthenticateWithProvider(
+    const AuthPigeonFirebaseApp& app,
+    const PigeonSignInProvider& sign_in_provider,
+    ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  auto provider = std::make_shared<auth::FederatedOAuthProvider>(
+      ProviderFromPigeon(sign_in_provider));
+  LoadedUserContinuation::Start(auth, [result = std::move(result), provider](
+                                          auth::Auth*, auth::User user) {
+    AnswerAuthResult(user.ReauthenticateWithProvider(provider.get()), result,
+                     user, auth::Credential());
+  });
+}
+
+void FirebaseAuthPlugin::Reload(const AuthPigeonFirebaseApp& app,
+                                ValueResult<PigeonUserDetails> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result)](auth::Auth* auth, auth::User user) {
+        AnswerCurrentUserDetails(auth, user.Reload(), result);
+      });
+}
+
+void FirebaseAuthPlugin::SendEmailVerification(
+    const AuthPigeonFirebaseApp& app,
+    const PigeonActionCodeSettings* /*action_code_settings*/,
+    VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result)](auth::Auth*, auth::User user) {
+        AnswerVoid(user.SendEmailVerification(), result, UserUnbacked());
+      });
+}
+
+void FirebaseAuthPlugin::Unlink(const AuthPigeonFirebaseApp& app,
+                                const std::string& provider_id,
+                                ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(auth, [result = std::move(result), provider_id](
+                                          auth::Auth*, auth::User user) {
+    AnswerAuthResult(user.Unlink(provider_id.c_str()), result, user,
+                     auth::Credential());
+  });
+}
+
+void FirebaseAuthPlugin::UpdateEmail(const AuthPigeonFirebaseApp& app,
+                                     const std::string& new_email,
+                                     ValueResult<PigeonUserDetails> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(auth, [result = std::move(result), new_email](
+                                          auth::Auth* auth, auth::User user) {
+    AnswerCurrentUserDetails(auth, user.UpdateEmail(new_email.c_str()), result);
+  });
+}
+
+void FirebaseAuthPlugin::UpdatePassword(const AuthPigeonFirebaseApp& app,
+                                        const std::string& new_password,
+                                        ValueResult<PigeonUserDetails> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result), new_password](auth::Auth* auth,
+                                                       auth::User user) {
+        AnswerCurrentUserDetails(
+            auth, user.UpdatePassword(new_password.c_str()), result);
+      });
+}
+
+void FirebaseAuthPlugin::UpdatePhoneNumber(
+    const AuthPigeonFirebaseApp& app, const EncodableMap& input,
+    ValueResult<PigeonUserDetails> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  CredentialConversion conversion = PhoneCredentialFromMap(input);
+  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  LoadedUserContinuation::Start(
+      auth, [result = std::move(result),
+             credential = std::move(conversion.credential)](auth::Auth*,
+                                                            auth::User user) {
+        AnswerValue(
+            user.UpdatePhoneNumberCredential(credential), result,
+            [](const Future<auth::User>& done) {
+              return UserDetailsFromUser(*done.result());
+            },
+            UserUnbacked());
+      });
+}
+
+void FirebaseAuthPlugin::UpdateProfile(const AuthPigeonFirebaseApp& app,
+                                       const PigeonUserProfile& profile,
+                                       ValueResult<PigeonUserDetails> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  LoadedUserContinuation::Start(auth, [result = std::move(result), profile](
+                                          auth::Auth* auth, auth::User user) {
+    // The texts point into this copy of the profile, alive for the call.
+    AnswerCurrentUserDetails(
+        auth, user.UpdateUserProfile(ProfileFromPigeon(profile)), result);
+  });
+}
+
+void FirebaseAuthPlugin::VerifyBeforeUpdateEmail(
+    const AuthPigeonFirebaseApp& app, const std::string& new_email,
+    const PigeonActionCodeSettings* action_code_settings, VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  if (action_code_settings != nullptr) {
+    std::printf(
+        "This client does not support using `ActionCodeSettings` for "
+        "`verifyBeforeUpdateEmail()` API currently");
+    std::fflush(stdout);
+  }
+  LoadedUserContinuation::Start(auth, [result = std::move(result), new_email](
+                                          auth::Auth*, auth::User user) {
+    AnswerVoid(user.SendEmailVerificationBeforeUpdatingEmail(new_email.c_str()),
+               result, UserUnbacked());
+  });
+}
+
+}  // namespace firebase_auth_windows

@@ -1,0 +1,781 @@
+// The authentication channels driven with bytes as the interface code
+// sends them, through the real messenger, with the engine behind them
+// talking to the local fake service.
+#include "bridges/auth/firebase_auth_plugin.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridges/auth/firebase_auth_plugin_c_api.h"
+#include "bridges/pigeon/wire.h"
+#include "firebase/app/library_registry.h"
+#include "firebase/app/log.h"
+#include "platform/flutter/plugin_registrar.h"
+#include "testing/auth_worker.h"
+#include "testing/fake_auth_session.h"
+#include "testing/future_wait.h"
+#include "testing/log_capture.h"
+#include "testing/messenger_harness.h"
+#include "testing/wire_bytes.h"
+
+namespace firebase_auth_windows {
+namespace {
+
+using firebase::testing::ChannelReply;
+using firebase::testing::DecodeEnvelope;
+using firebase::testing::DecodeMessage;
+using firebase::testing::EncodeMethodCall;
+using firebase::testing::Envelope;
+using firebase::testing::FakeAuthService;
+using firebase::testing::FakeAuthSession;
+using firebase::testing::LogCapture;
+using firebase::testing::MessengerHarness;
+using flutter::EncodableList;
+using flutter::EncodableMap;
+using flutter::EncodableValue;
+using ::testing::HasSubstr;
+namespace wire = firebase::testing::wire;
+
+constexpr char kApp[] = "auth_plugin_app";
+
+std::string HostChannel(const std::string& method) {
+  return "dev.flutter.pigeon.firebase_auth_platform_interface."
+         "FirebaseAuthHostApi." +
+         method;
+}
+std::string UserChannel(const std::string& method) {
+  return "dev.flutter.pigeon.firebase_auth_platform_interface."
+         "FirebaseAuthUserHostApi." +
+         method;
+}
+
+wire::Bytes App(const std::string& name = kApp) {
+  return wire::Record(128, {wire::String(name), wire::Null(), wire::Null()});
+}
+
+wire::Bytes Error(const std::string& code, const std::string& message) {
+  return wire::List({wire::String(code), wire::String(message), wire::Null()});
+}
+
+// The decoded one-element success reply, or nothing.
+std::optional<EncodableValue> Success(const wire::Bytes& reply) {
+  std::unique_ptr<EncodableValue> value =
+      DecodeMessage(reply, &FirebaseAuthHostApiCodecSerializer::GetInstance());
+  if (!value) return std::nullopt;
+  const auto* list = std::get_if<EncodableList>(value.get());
+  if (list == nullptr || list->size() != 1) return std::nullopt;
+  return (*list)[0];
+}
+
+// The payload of one event envelope: the "user" entry.
+EncodableValue EventUser(const wire::Bytes& bytes) {
+  std::optional<Envelope> envelope = DecodeEnvelope(bytes);
+  EXPECT_TRUE(envelope);
+  if (!envelope) return EncodableValue();
+  const auto* map = std::get_if<EncodableMap>(&envelope->value);
+  EXPECT_TRUE(map != nullptr && map->size() == 1);
+  if (map == nullptr) return EncodableValue();
+  auto it = map->find(EncodableValue("user"));
+  EXPECT_TRUE(it != map->end());
+  return it == map->end() ? EncodableValue() : it->second;
+}
+
+// The uid in a "user" event value: element 0 of its first element.
+std::string EventUid(const EncodableValue& user) {
+  const auto& parts = std::get<EncodableList>(user);
+  return std::get<std::string>(std::get<EncodableList>(parts.at(0)).at(0));
+}
+
+class FirebaseAuthPluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    firebase::DestroyLibraryRegistry();
+    FirebaseAuthPluginCApiRegisterWithRegistrar(harness_.registrar());
+  }
+  void TearDown() override { harness_.ShutDown(); }
+
+  wire::Bytes Send(const std::string& channel, const wire::Bytes& message) {
+    ChannelReply reply = harness_.Send(channel, message);
+    EXPECT_TRUE(reply.received) << channel;
+    return reply.bytes;
+  }
+
+  // Signs `uid` in through the channel; the reply.
+  wire::Bytes SignIn(const std::string& uid, const std::string& email) {
+    session_.service().ScriptSignIn(FakeAuthService::kVerifyPassword, uid,
+                                    "token-" + uid, email);
+    return Send(HostChannel("signInWithEmailAndPassword"),
+                wire::List({App(), wire::String(email), wire::String("pw")}));
+  }
+
+  size_t RequestCount() { return session_.service().requests().size(); }
+
+  LogCapture log_;
+  FakeAuthSession session_{kApp};
+  MessengerHarness harness_;
+};
+
+TEST_F(FirebaseAuthPluginTest, RegistrationSetsVerboseLoggingAndTheLibrary) {
+  EXPECT_EQ(firebase::GetLogLevel(), firebase::kLogLevelVerbose);
+  EXPECT_THAT(firebase::GetUserAgent(), HasSubstr("flutter-fire-auth/5.5.1"));
+  EXPECT_EQ(registered_messenger(), harness_.binary_messenger());
+}
+
+TEST_F(FirebaseAuthPluginTest, ArgumentFailuresAnswerBeforeTheOperation) {
+  const wire::Bytes settings = wire::Record(
+      131, {wire::String("u"), wire::Null(), wire::Bool(true), wire::Null(),
+            wire::Null(), wire::Bool(false), wire::Null(), wire::Null()});
+  const struct {
+    std::string channel;
+    wire::Bytes message;
+    wire::Bytes reply;
+  } cases[] = {
+      {HostChannel("signInWithEmailAndPassword"),
+       wire::List({wire::Null(), wire::String("e"), wire::String("p")}),
+       wire::ErrorReply("app_arg unexpectedly null.")},
+      {HostChannel("useEmulator"),
+       wire::List({App(), wire::String("localhost"), wire::Null()}),
+       wire::ErrorReply("port_arg unexpectedly null.")},
+      {HostChannel("sendSignInLinkToEmail"),
+       wire::List({App(), wire::String("e"), wire::Null()}),
+       wire::ErrorReply("action_code_settings_arg unexpectedly null.")},
+      {UserChannel("updateProfile"), wire::List({App(), wire::Null()}),
+       wire::ErrorReply("profile_arg unexpectedly null.")},
+      {UserChannel("getIdToken"), wire::List({App(), wire::Int32(1)}),
+       wire::ErrorReply("Argument force_refresh (position 1) must be a "
+                        "boolean, not a 32-bit integer.")},
+      {HostChannel("signInWithCredential"),
+       wire::List({App(), wire::String("{}")}),
+       wire::ErrorReply(
+           "Argument input (position 1) must be a map, not a string.")},
+      {HostChannel("setLanguageCode"), wire::List({App()}),
+       wire::ErrorReply("Argument language_code (position 1) is missing: the "
+                        "request holds 1 arguments.")},
+      {HostChannel("signInWithProvider"), wire::List({App(), settings}),
+       wire::ErrorReply("Argument sign_in_provider (position 1) must be a "
+                        "PigeonSignInProvider, not a record.")},
+      {HostChannel("signOut"), wire::String("app"),
+       wire::ErrorReply("The arguments must be a list, not a string.")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Send(c.channel, c.message), c.reply) << c.channel;
+  }
+  // A record that cannot be built makes the message unreadable: the empty
+  // reply, and the line on standard error.
+  ::testing::internal::CaptureStderr();
+  ChannelReply unreadable = harness_.Send(
+      HostChannel("signOut"),
+      wire::List({wire::Record(
+          128, {wire::String("a"), wire::Int32(1), wire::Null()})}));
+  EXPECT_TRUE(unreadable.empty());
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              HasSubstr("Unable to decode message on channel " +
+                        HostChannel("signOut")));
+  EXPECT_EQ(RequestCount(), 0u);
+}
+
+TEST_F(FirebaseAuthPluginTest, UnavailableOperationsAnswerUnimplemented) {
+  const wire::Bytes settings = wire::Record(
+      131, {wire::String("u"), wire::Null(), wire::Bool(true), wire::Null(),
+            wire::Null(), wire::Bool(false), wire::Null(), wire::Null()});
+  const wire::Bytes no_app = App("no such app");
+  const struct {
+    std::string method;
+    wire::Bytes message;
+    std::string text;
+  } cases[] = {
+      {"applyActionCode", wire::List({no_app, wire::String("c")}),
+       "ApplyActionCode"},
+      {"checkActionCode", wire::List({no_app, wire::String("c")}),
+       "CheckActionCode"},
+      {"confirmPasswordReset",
+       wire::List({no_app, wire::String("c"), wire::String("p")}),
+       "ConfirmPasswordReset"},
+      {"signInWithEmailLink",
+       wire::List({no_app, wire::String("e"), wire::String("l")}),
+       "SignInWithEmailLink"},
+      {"sendSignInLinkToEmail",
+       wire::List({no_app, wire::String("e"), settings}),
+       "SendSignInLinkToEmail"},
+      {"setSettings",
+       wire::List({no_app, wire::Record(134, {wire::Bool(false), wire::Null(),
+                                              wire::Null(), wire::Null(),
+                                              wire::Null()})}),
+       "SetSettings"},
+      {"verifyPasswordResetCode", wire::List({no_app, wire::String("c")}),
+       "VerifyPasswordResetCode"},
+      {"verifyPhoneNumber",
+       wire::List({no_app, wire::Record(145, {wire::Null(), wire::Int32(5),
+                                              wire::Null(), wire::Null(),
+                                              wire::Null(), wire::Null()})}),
+       "VerifyPhoneNumber"},
+      {"revokeTokenWithAuthorizationCode",
+       wire::List({no_app, wire::String("c")}),
+       "RevokeTokenWithAuthorizationCode"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        Send(HostChannel(c.method), c.message),
+        wire::List({wire::String("unimplemented"),
+                    wire::String(c.text + " is not available on this platform "
+                                          "yet."),
+                    wire::Bool(false)}))
+        << c.method;
+  }
+}
+
+TEST_F(FirebaseAuthPluginTest, AnAppThatDoesNotExistIsAnsweredNoApp) {
+  const wire::Bytes expected =
+      Error("no-app", "No app named 'ghost' is registered.");
+  EXPECT_EQ(Send(HostChannel("signOut"), wire::List({App("ghost")})), expected);
+  EXPECT_EQ(Send(HostChannel("registerAuthStateListener"),
+                 wire::List({App("ghost")})),
+            expected);
+  EXPECT_EQ(Send(UserChannel("reload"), wire::List({App("ghost")})), expected);
+  EXPECT_EQ(
+      Send(HostChannel("signInWithEmailAndPassword"),
+           wire::List({App("ghost"), wire::String("e"), wire::String("p")})),
+      expected);
+}
+
+TEST_F(FirebaseAuthPluginTest, LanguageCodeIsReadLeniently) {
+  const std::string channel = HostChannel("setLanguageCode");
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::String("fr")})),
+            wire::List({wire::String("fr")}));
+  EXPECT_EQ(session_.auth()->language_code(), "fr");
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::Int32(5)})),
+            wire::List({wire::String("")}));
+  EXPECT_EQ(session_.auth()->language_code(), "");
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::Null()})),
+            wire::List({wire::String("")}));
+}
+
+TEST_F(FirebaseAuthPluginTest, UseEmulatorTakesA32BitPortAndRefusesBadOnes) {
+  const std::string channel = HostChannel("useEmulator");
+  // Elsewhere first, then back to the fake service with a 32-bit port.
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::String("127.0.0.1"),
+                                      wire::Int64(1)})),
+            wire::VoidReply());
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::String("127.0.0.1"),
+                                      wire::Int32(session_.service().port())})),
+            wire::VoidReply());
+  const wire::Bytes refused = Error(
+      "invalid-emulator-address",
+      "The emulator host must be a host name, an IPv4 address or a bracketed "
+      "IPv6 address and the port 1 to 65535; the previous address is kept.");
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::String("evil.com/x?"),
+                                      wire::Int32(80)})),
+            refused);
+  // A port beyond 65535 (sent as a 64-bit value) is refused too.
+  EXPECT_EQ(Send(channel, wire::List({App(), wire::String("127.0.0.1"),
+                                      wire::Int64(70000)})),
+            refused);
+  // The previous address is kept: a sign-in still reaches the fake.
+  EXPECT_TRUE(Success(SignIn("u1", "a@example.com")));
+  EXPECT_EQ(RequestCount(), 2u);
+}
+
+TEST_F(FirebaseAuthPluginTest, SignInAnswersTheUserCredential) {
+  const wire::Bytes reply = SignIn("uid-7", "seven@example.com");
+  std::optional<EncodableValue> value = Success(reply);
+  ASSERT_TRUE(value) << ::testing::PrintToString(reply);
+  std::optional<PigeonUserCredential> credential =
+      pigeon::ReadAs<PigeonUserCredential>(*value);
+  ASSERT_TRUE(credential);
+  ASSERT_NE(credential->user(), nullptr);
+  const PigeonUserInfo& info = credential->user()->user_info();
+  EXPECT_EQ(info.uid(), "uid-7");
+  EXPECT_EQ(info.email(), "seven@example.com");
+  EXPECT_EQ(info.photo_url(), "");  // never null
+  EXPECT_EQ(info.display_name(), "");
+  EXPECT_EQ(info.creation_timestamp(), 1700000000000);
+  EXPECT_EQ(info.last_sign_in_timestamp(), 1700000001000);
+  EXPECT_EQ(info.tenant_id(), std::nullopt);
+  ASSERT_EQ(credential->user()->provider_data().size(), 1u);
+  const auto& provider =
+      std::get<EncodableMap>(credential->user()->provider_data()[0]);
+  EXPECT_EQ(provider.at(EncodableValue("providerId")),
+            EncodableValue("password"));
+  EXPECT_EQ(provider.at(EncodableValue("isEmailVerified")),
+            EncodableValue(true));
+  EXPECT_EQ(provider.at(EncodableValue("isAnonymous")), EncodableValue(false));
+  EXPECT_EQ(provider.size(), 8u);
+  ASSERT_NE(credential->additional_user_info(), nullptr);
+  EXPECT_FALSE(credential->additional_user_info()->is_new_user());
+  EXPECT_EQ(credential->additional_user_info()->authorization_code(),
+            std::nullopt);
+  EXPECT_EQ(credential->credential(), nullptr);
+  // On the wire: three codes, the credential's position null.
+  EXPECT_EQ(reply[0], 12);  // the reply list
+  EXPECT_EQ(reply[2], 141);
+  EXPECT_EQ(reply.back(), 0);
+}
+
+TEST_F(FirebaseAuthPluginTest, EngineFailuresCarryTheirCodes) {
+  const struct {
+    const char* service_error;
+    const char* code;
+  } cases[] = {
+      {"INVALID_PASSWORD", "wrong-password"},  // 12
+      {"MISSING_PASSWORD", "unknown-error"},   // 38
+      {"EMAIL_EXISTS", "email-already-in-use"},
+  };
+  for (const auto& c : cases) {
+    session_.service().SetError(FakeAuthService::kVerifyPassword, 400,
+                                c.service_error);
+    const wire::Bytes reply =
+        Send(HostChannel("signInWithEmailAndPassword"),
+             wire::List({App(), wire::String("e@x.com"), wire::String("p")}));
+    std::unique_ptr<EncodableValue> decoded = DecodeMessage(reply);
+    ASSERT_TRUE(decoded);
+    const auto& list = std::get<EncodableList>(*decoded);
+    ASSERT_EQ(list.size(), 3u) << c.service_error;
+    EXPECT_EQ(list[0], EncodableValue(c.code)) << c.service_error;
+    EXPECT_FALSE(std::get<std::string>(list[1]).empty());
+    EXPECT_TRUE(list[2].IsNull());
+  }
+  // -1: the engine refuses provider flows.
+  const wire::Bytes provider =
+      wire::Record(139, {wire::String("apple.com"),
+                         wire::List({wire::String("email"), wire::Int32(3)}),
+                         wire::Map({wire::String("locale"), wire::String("fr"),
+                                    wire::String("n"), wire::Int32(1)})});
+  std::unique_ptr<EncodableValue> refused = DecodeMessage(
+      Send(HostChannel("signInWithProvider"), wire::List({App(), provider})));
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(std::get<EncodableList>(*refused).at(0),
+            EncodableValue("unknown-error"));
+}
+
+TEST_F(FirebaseAuthPluginTest, UserOperationsWithoutAUserAnswerAtOnce) {
+  const wire::Bytes expected =
+      Error("no-signed-in-user", "No user is currently signed in.");
+  EXPECT_EQ(Send(UserChannel("reload"), wire::List({App()})), expected);
+  EXPECT_EQ(
+      Send(UserChannel("getIdToken"), wire::List({App(), wire::Bool(true)})),
+      expected);
+  EXPECT_EQ(Send(UserChannel("delete"), wire::List({App()})), expected);
+  EXPECT_EQ(Send(UserChannel("unlink"), wire::List({App(), wire::String("p")})),
+            expected);
+  EXPECT_EQ(Send(UserChannel("linkWithCredential"),
+                 wire::List({App(), wire::Map({wire::String("signInMethod"),
+                                               wire::String("emailLink")})})),
+            expected);
+}
+
+// Each credential map: a conversion failure answers [text, "Error", null]
+// without asking the engine; the rest reach the engine, which refuses an
+// invalid credential or sends an assertion (the fake answers it with an
+// error).
+enum Outcome { kConversion, kInvalidCredential, kAssertion };
+
+TEST_F(FirebaseAuthPluginTest, CredentialMapsOfEverySignInMethod) {
+  session_.service().SetError(FakeAuthService::kVerifyAssertion, 400,
+                              "INVALID_IDP_RESPONSE");
+  const wire::Bytes method = wire::String("signInMethod");
+  const struct {
+    const char* what;
+    wire::Bytes map;
+    Outcome outcome;
+    const char* printed;
+  } cases[] = {
+      {"no sign-in method",
+       wire::Map({wire::String("email"), wire::String("e")}), kConversion, ""},
+      {"sign-in method not a string", wire::Map({method, wire::Int32(1)}),
+       kConversion, ""},
+      {"password without secret",
+       wire::Map({method, wire::String("password"), wire::String("email"),
+                  wire::String("e")}),
+       kConversion, ""},
+      {"twitter without idToken",
+       wire::Map({method, wire::String("twitter.com"),
+                  wire::String("accessToken"), wire::String("t"),
+                  wire::String("secret"), wire::String("s")}),
+       kConversion, ""},
+      {"facebook without accessToken",
+       wire::Map({method, wire::String("facebook.com"), wire::String("idToken"),
+                  wire::String("t")}),
+       kConversion, ""},
+      {"github without accessToken",
+       wire::Map({method, wire::String("github.com")}), kConversion, ""},
+      {"oauth without providerId",
+       wire::Map({method, wire::String("oauth"), wire::String("idToken"),
+                  wire::String("i"), wire::String("accessToken"),
+                  wire::String("a")}),
+       kConversion, ""},
+      {"oauth without nonce and access token",
+       wire::Map({method, wire::String("oauth"), wire::String("providerId"),
+                  wire::String("apple.com"), wire::String("idToken"),
+                  wire::String("i")}),
+       kConversion, ""},
+      {"emailLink", wire::Map({method, wire::String("emailLink")}),
+       kInvalidCredential,
+       "Email link authentication is not supported on this platform.\n"},
+      {"apple.com", wire::Map({method, wire::String("apple.com")}),
+       kInvalidCredential,
+       "Support for an auth provider with identifier 'apple.com' is not "
+       "implemented.\n"},
+      {"facebook",
+       wire::Map({method, wire::String("facebook.com"),
+                  wire::String("accessToken"), wire::String("a")}),
+       kAssertion, ""},
+      {"google with an id token only",
+       wire::Map({method, wire::String("google.com"), wire::String("idToken"),
+                  wire::String("i")}),
+       kAssertion, ""},
+      {"twitter",
+       wire::Map({method, wire::String("twitter.com"), wire::String("idToken"),
+                  wire::String("t"), wire::String("secret"),
+                  wire::String("s")}),
+       kAssertion, ""},
+      {"github",
+       wire::Map({method, wire::String("github.com"),
+                  wire::String("accessToken"), wire::String("a")}),
+       kAssertion, ""},
+      {"oauth with nonce",
+       wire::Map({method, wire::String("oauth"), wire::String("providerId"),
+                  wire::String("apple.com"), wire::String("idToken"),
+                  wire::String("i"), wire::String("rawNonce"),
+                  wire::String("n")}),
+       kAssertion, ""},
+      {"oauth with access token",
+       wire::Map({method, wire::String("oauth"), wire::String("providerId"),
+                  wire::String("apple.com"), wire::String("idToken"),
+                  wire::String("i"), wire::String("accessToken"),
+                  wire::String("a")}),
+       kAssertion, ""},
+  };
+  for (const auto& c : cases) {
+    session_.service().ClearRequests();
+    ::testing::internal::CaptureStdout();
+    const wire::Bytes reply =
+        Send(HostChannel("signInWithCredential"), wire::List({App(), c.map}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.what;
+    std::unique_ptr<EncodableValue> decoded = DecodeMessage(reply);
+    ASSERT_TRUE(decoded) << c.what;
+    const auto& list = std::get<EncodableList>(*decoded);
+    ASSERT_EQ(list.size(), 3u) << c.what;
+    switch (c.outcome) {
+      case kConversion:
+        EXPECT_EQ(list[1], EncodableValue("Error")) << c.what;
+        EXPECT_EQ(RequestCount(), 0u) << c.what;
+        break;
+      case kInvalidCredential:
+        EXPECT_EQ(list[0], EncodableValue("invalid-credential")) << c.what;
+        EXPECT_EQ(RequestCount(), 0u) << c.what;
+        break;
+      case kAssertion:
+        EXPECT_EQ(list[0], EncodableValue("invalid-credential")) << c.what;
+        EXPECT_EQ(session_.service().paths(),
+                  std::vector<std::string>{
+                      FakeAuthService::Path(FakeAuthService::kVerifyAssertion)})
+            << c.what;
+        break;
+    }
+    EXPECT_TRUE(list[2].IsNull()) << c.what;
+  }
+}
+
+TEST_F(FirebaseAuthPluginTest, PasswordCredentialSignInAnswersOnlyTheUser) {
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyPassword, "uid-c",
+                                  "token-c", "c@example.com");
+  const wire::Bytes reply = Send(
+      HostChannel("signInWithCredential"),
+      wire::List(
+          {App(),
+           wire::Map({wire::String("signInMethod"), wire::String("password"),
+                      wire::String("email"), wire::String("c@example.com"),
+                      wire::String("secret"), wire::String("s")})}));
+  std::optional<EncodableValue> value = Success(reply);
+  ASSERT_TRUE(value);
+  std::optional<PigeonUserCredential> credential =
+      pigeon::ReadAs<PigeonUserCredential>(*value);
+  ASSERT_TRUE(credential && credential->user());
+  EXPECT_EQ(credential->user()->user_info().uid(), "uid-c");
+  // The user has a linked password provider, but none is sent here.
+  EXPECT_TRUE(credential->user()->provider_data().empty());
+  EXPECT_EQ(credential->additional_user_info(), nullptr);
+  EXPECT_EQ(credential->credential(), nullptr);
+}
+
+TEST_F(FirebaseAuthPluginTest, ReauthenticationAnswersTheCurrentUserOnly) {
+  ASSERT_TRUE(Success(SignIn("uid-a", "a@example.com")));
+  const wire::Bytes reply = Send(
+      UserChannel("reauthenticateWithCredential"),
+      wire::List(
+          {App(),
+           wire::Map({wire::String("signInMethod"), wire::String("password"),
+                      wire::String("email"), wire::String("a@example.com"),
+                      wire::String("secret"), wire::String("pw")})}));
+  std::optional<EncodableValue> value = Success(reply);
+  ASSERT_TRUE(value) << ::testing::PrintToString(reply);
+  std::optional<PigeonUserCredential> credential =
+      pigeon::ReadAs<PigeonUserCredential>(*value);
+  ASSERT_TRUE(credential && credential->user());
+  EXPECT_EQ(credential->user()->user_info().uid(), "uid-a");
+  EXPECT_EQ(credential->user()->provider_data().size(), 1u);
+  EXPECT_EQ(credential->additional_user_info(), nullptr);
+  EXPECT_EQ(credential->credential(), nullptr);
+}
+
+TEST_F(FirebaseAuthPluginTest, PhoneNumberUpdates) {
+  ASSERT_TRUE(Success(SignIn("uid-p", "p@example.com")));
+  const std::string channel = UserChannel("updatePhoneNumber");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(
+      Send(channel, wire::List({App(), wire::Map({wire::String("signInMethod"),
+                                                  wire::String("password")})})),
+      wire::ErrorReply("Unsupported sign-in method for phone number update: "
+                       "password"));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Support for an auth provider with identifier 'password' is not "
+            "implemented.\n");
+  const wire::Bytes without_code = Send(
+      channel, wire::List({App(), wire::Map({wire::String("signInMethod"),
+                                             wire::String("phone"),
+                                             wire::String("verificationId"),
+                                             wire::String("v")})}));
+  EXPECT_EQ(std::get<EncodableList>(*DecodeMessage(without_code)).at(1),
+            EncodableValue("Error"));
+  // Complete: the engine refuses phone numbers (25, no code of its own).
+  const wire::Bytes refused = Send(
+      channel,
+      wire::List(
+          {App(),
+           wire::Map({wire::String("signInMethod"), wire::String("phone"),
+                      wire::String("smsCode"), wire::String("1"),
+                      wire::String("verificationId"), wire::String("v")})}));
+  EXPECT_EQ(std::get<EncodableList>(*DecodeMessage(refused)).at(0),
+            EncodableValue("unknown-error"));
+}
+
+TEST_F(FirebaseAuthPluginTest, ProfileUpdatesFollowTheChangeFlags) {
+  ASSERT_TRUE(Success(SignIn("uid-q", "q@example.com")));
+  session_.service().ClearRequests();
+  firebase::testing::HttpReply update;
+  update.body = R"({"localId":"uid-q","email":"q@example.com"})";
+  session_.service().SetReply(FakeAuthService::kSetAccountInfo, update);
+  const wire::Bytes reply = Send(
+      UserChannel("updateProfile"),
+      wire::List(
+          {App(), wire::Record(144, {wire::String("Kept"), wire::Null(),
+                                     wire::Bool(false), wire::Bool(true)})}));
+  ASSERT_TRUE(Success(reply)) << ::testing::PrintToString(reply);
+  const std::vector<firebase::testing::HttpRequestRecord> requests =
+      session_.service().requests();
+  ASSERT_FALSE(requests.empty());
+  // The display name is left alone; the photo is deleted (flag set, value
+  // null: the empty text).
+  EXPECT_THAT(requests.back().body, ::testing::Not(HasSubstr("Kept")));
+  EXPECT_THAT(requests.back().body, HasSubstr("PHOTO_URL"));
+}
+
+// --- Streams.
+
+constexpr char kStateChannel[] =
+    "firebase_auth_plugin/auth-state/auth_plugin_app";
+constexpr char kTokenChannel[] =
+    "firebase_auth_plugin/id-token/auth_plugin_app";
+
+TEST_F(FirebaseAuthPluginTest, StreamsFollowSignInAndSignOut) {
+  EXPECT_EQ(Send(HostChannel("registerAuthStateListener"), wire::List({App()})),
+            wire::List({wire::String(kStateChannel)}));
+  EXPECT_EQ(Send(HostChannel("registerIdTokenListener"), wire::List({App()})),
+            wire::List({wire::String(kTokenChannel)}));
+
+  // Nobody signed in and the stored user loaded: one null event at once.
+  for (const char* channel : {kStateChannel, kTokenChannel}) {
+    std::optional<Envelope> listened = DecodeEnvelope(
+        harness_.Send(channel, EncodeMethodCall("listen")).bytes);
+    ASSERT_TRUE(listened);
+    EXPECT_EQ(listened->kind, Envelope::kSuccess);
+    std::vector<wire::Bytes> events = harness_.WaitForSent(channel, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(EventUser(events[0]).IsNull());
+  }
+
+  ASSERT_TRUE(Success(SignIn("uid-s", "s@example.com")));
+  for (const char* channel : {kStateChannel, kTokenChannel}) {
+    std::vector<wire::Bytes> events = harness_.WaitForSent(channel, 2);
+    ASSERT_EQ(events.size(), 2u) << channel;
+    EncodableValue user = EventUser(events[1]);
+    ASSERT_FALSE(user.IsNull());
+    const auto& parts = std::get<EncodableList>(user);
+    ASSERT_EQ(parts.size(), 2u);
+    // The PigeonUserInfo field list as a plain list, then the providers.
+    EXPECT_EQ(std::get<EncodableList>(parts[0]).size(), 12u);
+    EXPECT_EQ(EventUid(user), "uid-s");
+    EXPECT_EQ(std::get<EncodableList>(parts[1]).size(), 1u);
+  }
+
+  // Cancelled: nothing more on the state stream; the token stream still
+  // hears the sign-out.
+  EXPECT_EQ(DecodeEnvelope(
+                harness_.Send(kStateChannel, EncodeMethodCall("cancel")).bytes)
+                ->kind,
+            Envelope::kSuccess);
+  std::optional<Envelope> twice = DecodeEnvelope(
+      harness_.Send(kStateChannel, EncodeMethodCall("cancel")).bytes);
+  ASSERT_TRUE(twice);
+  EXPECT_EQ(twice->kind, Envelope::kError);
+  EXPECT_EQ(twice->code, "error");
+  EXPECT_EQ(twice->message, "No active stream to cancel");
+  EXPECT_EQ(Send(HostChannel("signOut"), wire::List({App()})),
+            wire::VoidReply());
+  std::vector<wire::Bytes> token_events =
+      harness_.WaitForSent(kTokenChannel, 3);
+  ASSERT_EQ(token_events.size(), 3u);
+  EXPECT_TRUE(EventUser(token_events[2]).IsNull());
+  EXPECT_EQ(
+      harness_.WaitForSent(kStateChannel, 3, std::chrono::milliseconds(50))
+          .size(),
+      2u);
+
+  // Listening again: the current state at once.
+  harness_.Send(kStateChannel, EncodeMethodCall("listen"));
+  std::vector<wire::Bytes> again = harness_.WaitForSent(kStateChannel, 3);
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_TRUE(EventUser(again[2]).IsNull());
+}
+
+TEST_F(FirebaseAuthPluginTest, RegisteringAgainEndsTheEarlierSubscription) {
+  Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
+  harness_.Send(kStateChannel, EncodeMethodCall("listen"));
+  ASSERT_EQ(harness_.WaitForSent(kStateChannel, 1).size(), 1u);
+  // The new handler replaces the old, which removes its listener.
+  Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
+  ASSERT_TRUE(Success(SignIn("uid-r", "r@example.com")));
+  EXPECT_EQ(
+      harness_.WaitForSent(kStateChannel, 2, std::chrono::milliseconds(50))
+          .size(),
+      1u);
+  // The new one is idle until listened to; then it sends the user.
+  harness_.Send(kStateChannel, EncodeMethodCall("listen"));
+  std::vector<wire::Bytes> events = harness_.WaitForSent(kStateChannel, 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(EventUid(EventUser(events[1])), "uid-r");
+}
+
+// Events leave from the Auth's worker thread while the platform thread
+// listens, cancels and finally shuts the engine down; after shutdown
+// nothing is sent and nothing is touched that has gone.
+TEST_F(FirebaseAuthPluginTest, EventsRaceListenCancelAndShutdown) {
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyPassword, "uid-t",
+                                  "token-t", "t@example.com");
+  Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
+  Send(HostChannel("registerIdTokenListener"), wire::List({App()}));
+  std::vector<std::shared_ptr<firebase::testing::PendingReply>> replies;
+  for (int i = 0; i < 20; ++i) {
+    replies.push_back(harness_.SendAsync(
+        HostChannel("signInWithEmailAndPassword"),
+        wire::List({App(), wire::String("t@example.com"), wire::String("p")})));
+    harness_.Send(kStateChannel, EncodeMethodCall(i % 2 ? "cancel" : "listen"));
+    harness_.Send(kTokenChannel, EncodeMethodCall("listen"));
+    if (i % 5 == 0) {
+      Send(HostChannel("registerIdTokenListener"), wire::List({App()}));
+    }
+  }
+  harness_.ShutDown();
+  const size_t sent = harness_.sent().size();
+  // Work still queued completes after the shutdown: its answers and events
+  // are dropped.
+  firebase::testing::DrainAuthWorker(session_.auth());
+  EXPECT_EQ(harness_.sent().size(), sent);
+  EXPECT_EQ(registered_messenger(), nullptr);
+}
+
+// The registrar's wrapper (and with it the messenger the sinks were made
+// on) goes before the engine's messenger is shut down: the plugin takes
+// its event channels off first, so later events go nowhere.
+TEST_F(FirebaseAuthPluginTest, PluginGoingFirstTakesItsStreamsAlong) {
+  Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
+  harness_.Send(kStateChannel, EncodeMethodCall("listen"));
+  ASSERT_EQ(harness_.WaitForSent(kStateChannel, 1).size(), 1u);
+  flutter::PluginRegistrarManager::GetInstance()->Reset();
+  EXPECT_EQ(registered_messenger(), nullptr);
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyPassword, "uid-g",
+                                  "token-g", "g@example.com");
+  firebase::testing::WaitForFuture(
+      session_.auth()->SignInWithEmailAndPassword("g@example.com", "p"));
+  EXPECT_EQ(
+      harness_.WaitForSent(kStateChannel, 2, std::chrono::milliseconds(50))
+          .size(),
+      1u);
+}
+
+// --- The platform thread never waits for the stored user to load.
+
+class LoadingUserTest : public FirebaseAuthPluginTest {
+ protected:
+  void SetUp() override {
+    FirebaseAuthPluginTest::SetUp();
+    // A stored user, and a new Auth whose load of it is held.
+    ASSERT_TRUE(Success(SignIn("uid-l", "l@example.com")));
+    session_.DeleteAuth();
+    session_.CreateAuth(/*hold_load=*/true);
+  }
+
+  // Sends on another thread, so that a handler that blocks fails the test
+  // instead of hanging it.
+  std::shared_ptr<firebase::testing::PendingReply> SendWithoutBlocking(
+      const std::string& channel, const wire::Bytes& message) {
+    std::promise<std::shared_ptr<firebase::testing::PendingReply>> sent;
+    std::future<std::shared_ptr<firebase::testing::PendingReply>> result =
+        sent.get_future();
+    std::thread([&] {
+      sent.set_value(harness_.SendAsync(channel, message));
+    }).detach();
+    if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      ADD_FAILURE() << channel << " blocked while the stored user loaded";
+      session_.ReleaseLoad();
+    }
+    return result.get();
+  }
+};
+
+TEST_F(LoadingUserTest, UserRequestsGoOnOnceTheLoadEnds) {
+  auto token = SendWithoutBlocking(UserChannel("getIdToken"),
+                                   wire::List({App(), wire::Bool(false)}));
+  auto reload = SendWithoutBlocking(UserChannel("reload"), wire::List({App()}));
+  EXPECT_FALSE(token->received());
+  EXPECT_FALSE(reload->received());
+  session_.ReleaseLoad();
+
+  std::optional<EncodableValue> token_value = Success(token->Wait().bytes);
+  ASSERT_TRUE(token_value);
+  std::optional<PigeonIdTokenResult> result =
+      pigeon::ReadAs<PigeonIdTokenResult>(*token_value);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->token(), "token-uid-l");
+  EXPECT_EQ(result->expiration_timestamp(), std::nullopt);
+
+  std::optional<EncodableValue> details = Success(reload->Wait().bytes);
+  ASSERT_TRUE(details);
+  EXPECT_EQ(pigeon::ReadAs<PigeonUserDetails>(*details)->user_info().uid(),
+            "uid-l");
+}
+
+TEST_F(LoadingUserTest, FirstEventsCarryTheStoredUser) {
+  Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
+  auto listened =
+      SendWithoutBlocking(kStateChannel, EncodeMethodCall("listen"));
+  EXPECT_TRUE(listened->Wait().received);
+  EXPECT_TRUE(
+      harness_.WaitForSent(kStateChannel, 1, std::chrono::milliseconds(50))
+          .empty());
+  session_.ReleaseLoad();
+  std::vector<wire::Bytes> events = harness_.WaitForSent(kStateChannel, 1);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(EventUid(EventUser(events[0])), "uid-l");
+}
+
+}  // namespace
+}  // namespace firebase_auth_windows

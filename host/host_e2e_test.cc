@@ -1,0 +1,602 @@
+// The real host executable, driven through the relay interface program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_process.h"
+#include "interface/pigeon_values.h"
+#include "interface/relay_client.h"
+#include "platform/flutter/method_call.h"
+#include "platform/flutter/standard_method_codec.h"
+#include "testing/temp_dir.h"
+#include "testing/test_services.h"
+
+namespace {
+
+using flutter::EncodableList;
+using flutter::EncodableValue;
+using host_testing::HostProcess;
+using namespace std::chrono_literals;
+
+constexpr char kCore[] = "dev.flutter.pigeon.FirebaseCoreHostApi.";
+constexpr char kApp[] = "dev.flutter.pigeon.FirebaseAppHostApi.";
+constexpr char kAuth[] =
+    "dev.flutter.pigeon.firebase_auth_platform_interface.FirebaseAuthHostApi.";
+constexpr char kUser[] =
+    "dev.flutter.pigeon.firebase_auth_platform_interface."
+    "FirebaseAuthUserHostApi.";
+
+std::string RunFolder(const std::string& program) {
+  return std::string(MARROWSTANZA_RUN_DIR) + "/" + program;
+}
+
+std::vector<uint8_t> Encode(const std::string& channel,
+                            const EncodableValue& value) {
+  return pigeon_values::Encode(value,
+                               pigeon_values::SerializerForChannel(channel));
+}
+
+std::optional<EncodableValue> Decode(const std::string& channel,
+                                     const std::vector<uint8_t>& bytes) {
+  return pigeon_values::Decode(bytes.data(), bytes.size(),
+                               pigeon_values::SerializerForChannel(channel));
+}
+
+std::vector<uint8_t> MethodCall(const std::string& method) {
+  flutter::MethodCall<EncodableValue> call(method, nullptr);
+  return *flutter::StandardMethodCodec::GetInstance().EncodeMethodCall(call);
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() : socket_(runtime_.Join("relay.sock")) {
+    // A runtime folder open to others is refused (the host would fall back
+    // to the shared one under /tmp).
+    std::filesystem::permissions(runtime_.path(),
+                                 std::filesystem::perms::owner_all);
+    std::string address = firebase::testing::EmulatorAddress();
+    std::string port = address.substr(address.rfind(':') + 1);
+    // Every app goes to the emulator (or to nothing), never to the
+    // production services.
+    environment_ = {{"XDG_RUNTIME_DIR", runtime_.path()},
+                    {"MARROWSTANZA_RELAY_SOCKET", socket_},
+                    {"USE_AUTH_EMULATOR", "1"},
+                    {"AUTH_EMULATOR_PORT", address.empty() ? "9" : port}};
+  }
+
+  std::unique_ptr<HostProcess> Start(
+      const std::vector<std::string>& arguments = {},
+      const std::string& folder = RunFolder("relay")) {
+    return std::make_unique<HostProcess>(
+        folder + "/Marrowstanza", arguments, environment_,
+        runtime_.Join("host" + std::to_string(++runs_)));
+  }
+
+  // Connects once the relay listens.
+  std::unique_ptr<relay::Client> Connect(HostProcess* host = nullptr) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::string error;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (auto client = relay::Client::Connect(socket_, &error)) return client;
+      std::this_thread::sleep_for(20ms);
+    }
+    std::optional<int> ended = host ? host->Wait(0ms) : std::nullopt;
+    ADD_FAILURE() << error
+                  << "\nhost ended: " << (ended ? std::to_string(*ended) : "no")
+                  << "\nhost output:\n"
+                  << (host ? host->Output() + "\nerrors:\n" + host->Errors()
+                           : "");
+    return nullptr;
+  }
+
+  // The success value of a Pigeon call (the answer list's only element).
+  EncodableValue Pigeon(relay::Client* client, const std::string& channel,
+                        const EncodableList& arguments) {
+    std::string error;
+    auto answer = client->Call(
+        channel, Encode(channel, EncodableValue(arguments)), 30s, &error);
+    EXPECT_TRUE(answer) << error;
+    if (!answer || answer->empty()) return EncodableValue("(empty answer)");
+    auto value = Decode(channel, *answer);
+    EXPECT_TRUE(value);
+    const auto* list = value ? std::get_if<EncodableList>(&*value) : nullptr;
+    EXPECT_TRUE(list != nullptr && list->size() == 1)
+        << (value ? pigeon_values::ToJson(*value) : "?");
+    return list != nullptr && !list->empty() ? (*list)[0] : EncodableValue();
+  }
+
+  EncodableValue Window(relay::Client* client, const std::string& method) {
+    std::string error;
+    auto answer =
+        client->Call("window_manager", MethodCall(method), 10s, &error);
+    if (!answer || answer->empty() || (*answer)[0] != 0)
+      return EncodableValue();
+    auto value = pigeon_values::Decode(
+        answer->data() + 1, answer->size() - 1,
+        pigeon_values::SerializerForChannel("window_manager"));
+    return value ? *value : EncodableValue();
+  }
+
+  static EncodableValue Options(const std::string& api_key) {
+    EncodableList options(14);
+    options[0] = EncodableValue(api_key);
+    options[1] = EncodableValue("1:1234:web:abcd");
+    options[2] = EncodableValue("1234");
+    options[3] = EncodableValue("demo-marrowstanza");
+    return pigeon_values::MakeRecord(pigeon_values::SerializerForChannel(kCore),
+                                     "PigeonFirebaseOptions", options);
+  }
+
+  // Creates the app "e2e" against the emulator; false (and the test is
+  // skipped) without one.
+  bool AuthApp(relay::Client* client) {
+    std::string address = firebase::testing::EmulatorAddress();
+    if (address.empty()) return false;
+    Pigeon(client, std::string(kCore) + "initializeApp",
+           {EncodableValue("e2e"), Options("e2e-key")});
+    EXPECT_EQ(
+        Pigeon(client, std::string(kAuth) + "useEmulator",
+               {App(), EncodableValue(address.substr(0, address.rfind(':'))),
+                EncodableValue(static_cast<int64_t>(
+                    std::stoi(address.substr(address.rfind(':') + 1))))}),
+        EncodableValue());
+    return true;
+  }
+
+  static EncodableValue App() {
+    return pigeon_values::MakeRecord(
+        pigeon_values::SerializerForChannel(kAuth), "AuthPigeonFirebaseApp",
+        {EncodableValue("e2e"), EncodableValue(), EncodableValue()});
+  }
+
+  static std::string Email(const std::string& what) {
+    return what + "-" + std::to_string(getpid()) + "-" +
+           std::to_string(
+               std::chrono::steady_clock::now().time_since_epoch().count()) +
+           "@example.com";
+  }
+
+  // Subscribes to the stream `register_method` names and listens to it.
+  std::string Stream(relay::Client* client,
+                     const std::string& register_method) {
+    EncodableValue name =
+        Pigeon(client, std::string(kAuth) + register_method, {App()});
+    const auto* channel = std::get_if<std::string>(&name);
+    if (channel == nullptr) {
+      ADD_FAILURE() << pigeon_values::ToJson(name);
+      return "";
+    }
+    std::string error;
+    EXPECT_TRUE(client->Subscribe(*channel, 10s, &error)) << error;
+    auto answer = client->Call(*channel, MethodCall("listen"), 10s, &error);
+    EXPECT_TRUE(answer && !answer->empty() && (*answer)[0] == 0) << error;
+    return *channel;
+  }
+
+  // The "user" of the next event on `channel`: null, or the uid.
+  std::optional<std::string> NextUser(relay::Client* client,
+                                      const std::string& channel) {
+    for (;;) {
+      auto event = client->NextHostMessage(20s);
+      if (!event) {
+        ADD_FAILURE() << "no event on " << channel;
+        return "(none)";
+      }
+      if (event->channel != channel) continue;
+      auto value = pigeon_values::Decode(
+          event->payload.data() + 1, event->payload.size() - 1,
+          pigeon_values::SerializerForChannel(channel));
+      const auto* map =
+          value ? std::get_if<flutter::EncodableMap>(&*value) : nullptr;
+      if (map == nullptr || !map->count(EncodableValue("user"))) {
+        ADD_FAILURE() << "not a user event";
+        return "(bad)";
+      }
+      const EncodableValue& user = map->at(EncodableValue("user"));
+      if (std::holds_alternative<std::monostate>(user)) return std::nullopt;
+      const auto& info =
+          std::get<EncodableList>(std::get<EncodableList>(user)[0]);
+      return std::get<std::string>(info[0]);
+    }
+  }
+
+  // The uid in a PigeonUserCredential.
+  static std::string Uid(const EncodableValue& credential) {
+    const auto* record = pigeon_values::AsRecord(credential);
+    if (record == nullptr) return "(not a credential)";
+    const auto* details = pigeon_values::AsRecord(record->fields[0]);
+    const auto* info = pigeon_values::AsRecord(details->fields[0]);
+    return std::get<std::string>(info->fields[0]);
+  }
+
+  firebase::testing::TempDir runtime_;
+  std::string socket_;
+  std::map<std::string, std::string> environment_;
+  int runs_ = 0;
+};
+
+TEST_F(HostTest, CoreChannelsAnswerThroughTheRelay) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  const std::string core = kCore, app = kApp;
+
+  EXPECT_EQ(
+      pigeon_values::ToJson(Pigeon(client.get(), core + "initializeCore", {})),
+      "[]");
+  EncodableValue created = Pigeon(client.get(), core + "initializeApp",
+                                  {EncodableValue("b"), Options("key-b")});
+  ASSERT_TRUE(pigeon_values::AsRecord(created));
+  EXPECT_EQ(pigeon_values::AsRecord(created)->name, "PigeonInitializeResponse");
+  Pigeon(client.get(), core + "initializeApp",
+         {EncodableValue("a"), Options("key-a")});
+  // The same name again keeps the first app's options.
+  EncodableValue again = Pigeon(client.get(), core + "initializeApp",
+                                {EncodableValue("b"), Options("other")});
+  EXPECT_NE(pigeon_values::ToJson(again).find("key-b"), std::string::npos);
+
+  EncodableValue apps = Pigeon(client.get(), core + "initializeCore", {});
+  std::string listed = pigeon_values::ToJson(apps);
+  EXPECT_LT(listed.find("\"a\""), listed.find("\"b\"")) << listed;
+
+  // Without a configuration file beside the executable: an error list.
+  std::string error;
+  auto options =
+      client->Call(core + "optionsFromResource",
+                   Encode(core, EncodableValue(EncodableList{})), 10s, &error);
+  ASSERT_TRUE(options && !options->empty()) << error;
+  EXPECT_NE(
+      pigeon_values::ToJson(*Decode(core, *options)).find("no-config-file"),
+      std::string::npos);
+  EXPECT_EQ(Pigeon(client.get(), app + "setAutomaticDataCollectionEnabled",
+                   {EncodableValue("a"), EncodableValue(true)}),
+            EncodableValue());
+  EXPECT_EQ(Pigeon(client.get(), app + "delete", {EncodableValue("a")}),
+            EncodableValue());
+
+  // A null argument: the error list, not an answer.
+  auto answer =
+      client->Call(app + "delete",
+                   Encode(app, EncodableValue(EncodableList{EncodableValue()})),
+                   10s, &error);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(pigeon_values::ToJson(*Decode(app, *answer)),
+            R"(["app_name_arg unexpectedly null.","Error",null])");
+
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0);
+}
+
+// The interface code gets the command line without the program name; an
+// argument that is not valid text is an empty string in its place.
+TEST_F(HostTest, ArgumentsReachTheInterfaceInPlace) {
+  auto host = Start({"first", "bad\xff", "", "last"});
+  ASSERT_TRUE(Connect(host.get()));
+  EXPECT_NE(host->Output().find(R"(relay: arguments ["first", "", "", "last"])"),
+            std::string::npos)
+      << host->Output();
+}
+
+TEST_F(HostTest, UnreadableMessagesGetEmptyAnswersAndTheHostKeepsServing) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  std::string error;
+  // A record code followed by something that is not a list.
+  auto answer =
+      client->Call(std::string(kCore) + "initializeApp",
+                   {0x0c, 0x02, 0x07, 0x01, 'x', 0x80, 0x03}, 10s, &error);
+  ASSERT_TRUE(answer) << error;
+  EXPECT_TRUE(answer->empty());
+  answer = client->Call("no.such.channel", {0x00}, 10s, &error);
+  ASSERT_TRUE(answer) << error;
+  EXPECT_TRUE(answer->empty());
+
+  // A frame the relay cannot follow ends that connection only.
+  std::vector<uint8_t> garbage = {0xff, 0xff, 0xff, 0xff, 1, 2, 3};
+  ASSERT_TRUE(client->Write(garbage));
+  auto frame = client->ReadFrame(10s);
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->kind, relay::Kind::kError);
+
+  auto fresh = Connect();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(pigeon_values::ToJson(
+                Pigeon(fresh.get(), std::string(kCore) + "initializeCore", {})),
+            "[]");
+  EXPECT_NE(host->Errors().find("Unable to decode message on channel"),
+            std::string::npos);
+}
+
+// 10,000 messages of random bytes and random well-formed values on the
+// served channels, sent 50 at a time: every one is answered exactly once,
+// nothing crashes, and the host answers normally afterwards.
+TEST_F(HostTest, RandomMessagesAreAllAnsweredAndTheHostSurvives) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  const std::vector<std::string> channels = {
+      std::string(kCore) + "initializeApp",
+      std::string(kCore) + "initializeCore",
+      std::string(kCore) + "optionsFromResource",
+      std::string(kApp) + "delete",
+      std::string(kApp) + "setAutomaticDataCollectionEnabled",
+      "dev.flutter.pigeon.firebase_auth_platform_interface.FirebaseAuthHostApi."
+      "signOut",
+      "dev.flutter.pigeon.firebase_auth_platform_interface."
+      "FirebaseAuthUserHostApi.reload",
+      "no.such.channel"};
+  std::mt19937 random(20261216);  // fixed: a failure replays exactly
+  auto random_value = [&](auto& self, int depth) -> EncodableValue {
+    switch (random() % (depth > 2 ? 5 : 8)) {
+      case 0:
+        return EncodableValue();
+      case 1:
+        return EncodableValue(random() % 2 == 0);
+      case 2:
+        return EncodableValue(static_cast<int32_t>(random()));
+      case 3:
+        return EncodableValue(std::string(random() % 6, 'a' + random() % 26));
+      case 4:
+        return EncodableValue(static_cast<double>(random()) / 7);
+      default: {
+        EncodableList list(random() % 15);
+        for (auto& element : list) element = self(self, depth + 1);
+        if (random() % 3 == 0) {
+          auto& core = pigeon_values::SerializerForChannel(kCore);
+          return pigeon_values::MakeRecord(core,
+                                           random() % 2
+                                               ? "PigeonFirebaseOptions"
+                                               : "PigeonInitializeResponse",
+                                           list);
+        }
+        return EncodableValue(list);
+      }
+    }
+  };
+  uint32_t id = 1000;
+  for (int batch = 0; batch < 200; ++batch) {
+    std::set<uint32_t> waiting;
+    for (int i = 0; i < 50; ++i) {
+      const std::string& channel = channels[random() % channels.size()];
+      std::vector<uint8_t> payload;
+      if (random() % 2 == 0) {
+        payload.resize(random() % 48);
+        for (auto& byte : payload) byte = static_cast<uint8_t>(random());
+      } else {
+        payload = Encode(channel, random_value(random_value, 0));
+      }
+      ASSERT_TRUE(client->Write(relay::Encode(
+          relay::Frame{relay::Kind::kMessage, ++id, channel, payload})));
+      waiting.insert(id);
+    }
+    while (!waiting.empty()) {
+      auto frame = client->ReadFrame(30s);
+      ASSERT_TRUE(frame) << "batch " << batch << ": " << waiting.size()
+                         << " answers missing";
+      ASSERT_EQ(frame->kind, relay::Kind::kReply);
+      ASSERT_EQ(waiting.erase(frame->id), 1u) << "answer to " << frame->id;
+    }
+  }
+  EXPECT_TRUE(std::holds_alternative<EncodableList>(
+      Pigeon(client.get(), std::string(kCore) + "initializeCore", {})));
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0);
+}
+
+TEST_F(HostTest, SecondLaunchHandsOverAndEndsWithZero) {
+  auto first = Start();
+  auto client = Connect(first.get());
+  ASSERT_TRUE(client);
+  std::string error;
+  ASSERT_TRUE(client->Subscribe("protocol_handler", 10s, &error)) << error;
+  EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(false));
+
+  auto second = Start({"marrowstanza://open/42", "more"});
+  EXPECT_EQ(second->Wait(20s), 0);
+  auto launch = client->NextHostMessage(10s);
+  ASSERT_TRUE(launch);
+  auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(
+      launch->payload);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->method_name(), "onProtocolUrlReceived");
+  EXPECT_EQ(*call->arguments(), EncodableValue("marrowstanza://open/42"));
+  // Brought forward: the hidden window is shown.
+  EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(true));
+  EXPECT_EQ(first->Wait(0ms), std::nullopt);  // still running
+}
+
+TEST_F(HostTest, LaunchDuringStartUpWaitsForTheFirstInstance) {
+  auto first = Start();
+  // The second launch comes before the first has its window. Whichever of
+  // the two takes the lock runs; the other waits for its window, hands
+  // over and ends with 0.
+  auto second = Start({"marrowstanza://early"});
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  HostProcess* ended = nullptr;
+  HostProcess* running = nullptr;
+  while (ended == nullptr && std::chrono::steady_clock::now() < deadline) {
+    if (first->Wait(10ms)) ended = first.get(), running = second.get();
+    if (!ended && second->Wait(10ms))
+      ended = second.get(), running = first.get();
+  }
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(ended->Wait(0ms), 0) << ended->Errors();
+  auto client = Connect(running);
+  ASSERT_TRUE(client);
+  // The hand-over showed the window, which nothing else shows.
+  EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(true));
+  EXPECT_EQ(running->Wait(0ms), std::nullopt);
+}
+
+TEST_F(HostTest, MissingInterfaceLibraryEndsWithOne) {
+  namespace fs = std::filesystem;
+  std::string folder = runtime_.Join("incomplete");
+  fs::create_directories(folder + "/data/flutter_assets");
+  std::ofstream(folder + "/data/icudtl.dat").put('\0');
+  for (const auto& entry : fs::directory_iterator(RunFolder("relay"))) {
+    if (entry.is_regular_file()) {
+      fs::copy_file(entry.path(),
+                    folder + "/" + entry.path().filename().string());
+    }
+  }
+  auto host = Start({}, folder);
+  EXPECT_EQ(host->Wait(20s), 1);
+  EXPECT_NE(host->Errors().find("Failed to create view controller."),
+            std::string::npos)
+      << host->Errors();
+  EXPECT_FALSE(fs::exists(socket_));
+}
+
+TEST_F(HostTest, PluginsRegisterOnceEachInTheTableOrder) {
+  std::string log = runtime_.Join("plugins.log");
+  environment_["MARROWSTANZA_PLUGIN_LOG"] = log;
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  EXPECT_EQ(Window(client.get(), "close"), EncodableValue());
+  EXPECT_EQ(host->Wait(20s), 0);
+  std::ifstream in(log);
+  std::vector<std::string> order;
+  for (std::string line; std::getline(in, line);) order.push_back(line);
+  // The table's rows without the two plugins of the executable itself
+  // (rows 2 and 3), which answer on their channels instead.
+  EXPECT_EQ(
+      order,
+      (std::vector<std::string>{
+          "DynamicColorPluginCApi", "FlutterInappwebviewWindowsPluginCApi",
+          "ProtocolHandlerWindowsPluginCApi", "ScreenRetrieverPlugin",
+          "SentryFlutterPlugin", "SharePlusWindowsPluginCApi",
+          "Sqlite3FlutterLibsPlugin", "TrayManagerPlugin", "UrlLauncherWindows",
+          "VclibsPluginCApi", "WindowManagerPlugin"}));
+}
+
+TEST_F(HostTest, SignalsCloseTheWindowAndEndWithZero) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    auto host = Start();
+    ASSERT_TRUE(Connect(host.get()));
+    host->Signal(signal_number);
+    EXPECT_EQ(host->Wait(20s), 0) << signal_number;
+    EXPECT_FALSE(std::filesystem::exists(socket_));
+    EXPECT_FALSE(std::filesystem::exists(runtime_.Join("Marrowstanza.window")));
+  }
+}
+
+TEST_F(HostTest, SignInFlowsReachBothStreams) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+  std::string state = Stream(client.get(), "registerAuthStateListener");
+  std::string token = Stream(client.get(), "registerIdTokenListener");
+  EXPECT_EQ(state, "firebase_auth_plugin/auth-state/e2e");
+  EXPECT_EQ(NextUser(client.get(), state), std::nullopt);
+  EXPECT_EQ(NextUser(client.get(), token), std::nullopt);
+
+  const std::string email = Email("flows");
+  const std::string auth = kAuth;
+  std::string uid =
+      Uid(Pigeon(client.get(), auth + "createUserWithEmailAndPassword",
+                 {App(), EncodableValue(email), EncodableValue("secret-1")}));
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  EXPECT_EQ(NextUser(client.get(), token), uid);
+
+  EncodableValue id_token =
+      Pigeon(client.get(), std::string(kUser) + "getIdToken",
+             {App(), EncodableValue(false)});
+  ASSERT_TRUE(pigeon_values::AsRecord(id_token));
+  EXPECT_FALSE(
+      std::get<std::string>(pigeon_values::AsRecord(id_token)->fields[0])
+          .empty());
+
+  EXPECT_EQ(Pigeon(client.get(), auth + "signOut", {App()}), EncodableValue());
+  EXPECT_EQ(NextUser(client.get(), state), std::nullopt);
+  EXPECT_EQ(NextUser(client.get(), token), std::nullopt);
+
+  // A wrong password: an error list, and no event.
+  std::string error;
+  auto wrong = client->Call(
+      auth + "signInWithEmailAndPassword",
+      Encode(auth, EncodableValue(EncodableList{App(), EncodableValue(email),
+                                                EncodableValue("wrong")})),
+      30s, &error);
+  ASSERT_TRUE(wrong && !wrong->empty()) << error;
+  std::optional<EncodableValue> decoded = Decode(auth, *wrong);
+  ASSERT_TRUE(decoded);
+  const auto* list = std::get_if<EncodableList>(&*decoded);
+  ASSERT_TRUE(list != nullptr);
+  EXPECT_EQ(list->size(), 3u) << pigeon_values::ToJson(EncodableValue(*list));
+
+  EXPECT_EQ(
+      Uid(Pigeon(client.get(), auth + "signInWithEmailAndPassword",
+                 {App(), EncodableValue(email), EncodableValue("secret-1")})),
+      uid);
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  EXPECT_EQ(NextUser(client.get(), token), uid);
+  EXPECT_EQ(pigeon_values::ToJson(Pigeon(client.get(),
+                                         auth + "fetchSignInMethodsForEmail",
+                                         {App(), EncodableValue(email)})),
+            R"(["password"])");
+
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0);
+}
+
+TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  const std::string auth = kAuth;
+  std::string error;
+  auto answer = client->Call(auth + "applyActionCode",
+                             Encode(auth, EncodableValue(EncodableList{
+                                              App(), EncodableValue("code")})),
+                             10s, &error);
+  ASSERT_TRUE(answer && !answer->empty()) << error;
+  EXPECT_EQ(
+      pigeon_values::ToJson(*Decode(auth, *answer)),
+      R"(["unimplemented","ApplyActionCode is not available on this platform yet.",false])");
+}
+
+// The user signed in just before the host is told to end is in the
+// credential store when it has ended: the next start finds it.
+TEST_F(HostTest, SigtermRightAfterASignInLosesNothing) {
+  if (!firebase::testing::PrivateKeyringAvailable()) {
+    GTEST_SKIP() << "no private Secret Service (scripts/with-test-services)";
+  }
+  std::string email = Email("sigterm");
+  std::string uid;
+  {
+    auto host = Start();
+    auto client = Connect(host.get());
+    ASSERT_TRUE(client);
+    if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+    uid = Uid(Pigeon(
+        client.get(), std::string(kAuth) + "createUserWithEmailAndPassword",
+        {App(), EncodableValue(email), EncodableValue("secret-2")}));
+    host->Signal(SIGTERM);
+    EXPECT_EQ(host->Wait(20s), 0);
+  }
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(AuthApp(client.get()));
+  std::string state = Stream(client.get(), "registerAuthStateListener");
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  Pigeon(client.get(), std::string(kAuth) + "signOut", {App()});
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0);
+}
+
+}  // namespace

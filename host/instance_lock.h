@@ -1,0 +1,35 @@
+#ifndef HOST_INSTANCE_LOCK_H_
+#define HOST_INSTANCE_LOCK_H_
+
+#include <memory>
+#include <string>
+
+// The single-instance rule: a named lock that one process of the user
+// holds from start-up until its message loop has ended. Windows: a named
+// mutex. Linux: an exclusive lock on a file named after it in the user's
+// private runtime folder.
+//
+// Thread-safety: not synchronised; the main thread owns it.
+class InstanceLock {
+ public:
+  // Takes the lock `name`, or finds it held by another process.
+  static std::unique_ptr<InstanceLock> Create(const std::string& name);
+  // Releases the lock if this process holds it.
+  ~InstanceLock();
+
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // True when another process held the lock already (this is a second
+  // instance); false when this process holds it now.
+  bool already_exists() const { return already_exists_; }
+
+ private:
+  InstanceLock(void* handle, bool already_exists)
+      : handle_(handle), already_exists_(already_exists) {}
+
+  void* handle_;  // the OS's object
+  bool already_exists_;
+};
+
+#endif  // HOST_INSTANCE_LOCK_H_

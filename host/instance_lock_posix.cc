@@ -1,0 +1,41 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <iostream>
+
+#include "host/instance_lock.h"
+#include "platform/engine/headless_window.h"
+
+std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name) {
+  std::string error;
+  std::string dir = headless::RuntimeDirectory(&error);
+  int fd = -1;
+  if (!dir.empty()) {
+    std::string path = dir + "/" + name + ".lock";
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) error = "cannot open " + path;
+  }
+  if (fd < 0) {
+    // Without a private folder there is no rule to keep: run alone.
+    std::cerr << "Single instance: " << error << std::endl;
+    return std::unique_ptr<InstanceLock>(new InstanceLock(nullptr, false));
+  }
+  bool held_elsewhere = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (held_elsewhere) {
+    close(fd);
+    fd = -1;
+  }
+  void* handle =
+      fd < 0 ? nullptr : reinterpret_cast<void*>(static_cast<intptr_t>(fd + 1));
+  return std::unique_ptr<InstanceLock>(
+      new InstanceLock(handle, held_elsewhere));
+}
+
+InstanceLock::~InstanceLock() {
+  if (handle_ == nullptr) return;
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(handle_)) - 1;
+  flock(fd, LOCK_UN);
+  close(fd);
+}

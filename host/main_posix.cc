@@ -1,0 +1,100 @@
+// The entry point on Linux: one running instance per user, the engine's
+// project from "data" beside the executable, the headless top-level window,
+// and the main run loop until the window is closed (SIGINT or SIGTERM, or
+// a close request from the interface code).
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "firebase/app/executable_dir.h"
+#include "firebase/secure/user_secure_manager.h"
+#include "host/flutter_window.h"
+#include "host/instance_lock.h"
+#include "host/utils.h"
+#include "platform/engine/headless_window.h"
+#include "platform/engine/run_loop.h"
+
+namespace {
+
+constexpr char kTitle[] = "Marrowstanza";
+constexpr char kInstanceLock[] = "PelkoraMutex";
+
+// A second launch during the first one's start-up finds the lock held but
+// no window yet: it keeps looking this long before giving up.
+constexpr auto kActivationRetry = std::chrono::seconds(5);
+constexpr auto kActivationInterval = std::chrono::milliseconds(100);
+
+// The credential store's last jobs (a sign-in or sign-out just before the
+// window closed) get this long to finish.
+constexpr int64_t kStoreDrainMs = 2000;
+
+int g_signal_pipe[2] = {-1, -1};
+
+void OnSignal(int signal_number) {
+  char byte = static_cast<char>(signal_number);
+  [[maybe_unused]] ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
+}
+
+HWND g_window = nullptr;
+
+// SIGINT and SIGTERM close the window, through the main loop. Installed
+// before the window exists, so that a signal during start-up is not lost:
+// it is handled once the loop runs.
+void CloseOnSignals() {
+  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  flutter_engine::RunLoop::Main()->Watch(g_signal_pipe[0], [] {
+    char buffer[16];
+    while (read(g_signal_pipe[0], buffer, sizeof(buffer)) > 0) {
+    }
+    if (g_window != nullptr) headless::PostMessage(g_window, WM_CLOSE, 0, 0);
+  });
+  struct sigaction action = {};
+  action.sa_handler = &OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool ActivateRunningInstanceWithRetry() {
+  auto deadline = std::chrono::steady_clock::now() + kActivationRetry;
+  for (;;) {
+    if (Win32Window::ActivateRunningInstance(kTitle)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kActivationInterval);
+  }
+}
+
+}  // namespace
+
+int main() {
+  signal(SIGPIPE, SIG_IGN);
+  std::unique_ptr<InstanceLock> lock = InstanceLock::Create(kInstanceLock);
+  if (lock->already_exists()) {
+    // A second instance hands its launch over and ends; when the running
+    // one never shows up, nothing is shown.
+    ActivateRunningInstanceWithRetry();
+    return 0;
+  }
+
+  CloseOnSignals();
+  flutter::DartProject project(firebase::ExecutableDirectory() + "data");
+  project.set_dart_entrypoint_arguments(GetCommandLineArguments());
+
+  auto window = std::make_unique<FlutterWindow>(project);
+  if (!window->Create(kTitle, Win32Window::Point(10, 10),
+                      Win32Window::Size(1280, 720))) {
+    return 1;
+  }
+  window->SetQuitOnClose(true);
+  g_window = window->GetHandle();
+
+  flutter_engine::RunLoop::Main()->Run();
+
+  firebase::app::secure::WaitForQueuedUserDataJobs(kStoreDrainMs);
+  lock.reset();
+  window.reset();
+  return 0;
+}

@@ -1,0 +1,68 @@
+#ifndef INTERFACE_RELAY_CLIENT_H_
+#define INTERFACE_RELAY_CLIENT_H_
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "interface/relay_protocol.h"
+
+namespace relay {
+
+// A driver's end of a relay connection: calls wait for their answers,
+// and what the host sends meanwhile is kept for NextHostMessage.
+//
+// Thread-safety: one thread at a time.
+class Client {
+ public:
+  // Null, with `error` set, when no relay listens at `path`.
+  static std::unique_ptr<Client> Connect(const std::string& path,
+                                         std::string* error);
+  ~Client();
+
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Sends `payload` on `channel` and waits for the answer: its bytes
+  // (empty for the empty answer), or nothing with `error` set.
+  std::optional<std::vector<uint8_t>> Call(const std::string& channel,
+                                           const std::vector<uint8_t>& payload,
+                                           std::chrono::milliseconds timeout,
+                                           std::string* error);
+
+  // Asks for what the host sends on `channel`; true once it is in place.
+  bool Subscribe(const std::string& channel, std::chrono::milliseconds timeout,
+                 std::string* error);
+
+  // The next message the host sent on a subscribed channel.
+  std::optional<Frame> NextHostMessage(std::chrono::milliseconds timeout);
+
+  // Answers host message `id`.
+  bool Respond(uint32_t id, const std::vector<uint8_t>& payload);
+
+  // Raw access, for tests of the relay itself.
+  bool Write(const std::vector<uint8_t>& bytes);
+  std::optional<Frame> ReadFrame(std::chrono::milliseconds timeout);
+
+ private:
+  explicit Client(int fd) : fd_(fd) {}
+
+  // Reads frames until one answers `id` (kept aside otherwise).
+  std::optional<Frame> WaitForAnswer(uint32_t id,
+                                     std::chrono::milliseconds timeout,
+                                     std::string* error);
+
+  int fd_;
+  uint32_t next_id_ = 1;
+  std::vector<uint8_t> buffer_;
+  std::deque<Frame> pending_;  // read but not yet asked for
+  std::string broken_;         // why the connection cannot be read
+};
+
+}  // namespace relay
+
+#endif  // INTERFACE_RELAY_CLIENT_H_

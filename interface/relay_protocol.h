@@ -1,0 +1,60 @@
+#ifndef INTERFACE_RELAY_PROTOCOL_H_
+#define INTERFACE_RELAY_PROTOCOL_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The frames that the relay interface program and its driver exchange over
+// a local stream socket (described in the README). Every integer is
+// little-endian:
+//
+//   u32 size      of the rest of the frame, at most kMaxFrameSize
+//   u8  kind      Kind below
+//   u32 id        pairs a message with its answer; 0: no answer wanted
+//   u16 length    of the channel name
+//   ... channel   UTF-8, `length` bytes
+//   ... payload   the rest: the message's bytes (standard codec)
+//
+// Thread-safety: plain functions and values.
+namespace relay {
+
+enum class Kind : uint8_t {
+  kMessage = 1,      // driver → host: send `payload` on `channel`
+  kReply = 2,        // host → driver: the answer to message `id`
+  kHostMessage = 3,  // host → driver: the host sent this on `channel`
+  kResponse = 4,     // driver → host: the answer to host message `id`
+  kSubscribe = 5,    // driver → host: pass on what the host sends on
+                     // `channel`; answered by a reply of the same id
+  kError = 6,        // host → driver: `payload` is a text saying what was
+                     // wrong with a frame
+};
+
+constexpr uint32_t kMaxFrameSize = 16u << 20;
+
+struct Frame {
+  Kind kind = Kind::kMessage;
+  uint32_t id = 0;
+  std::string channel;
+  std::vector<uint8_t> payload;
+};
+
+std::vector<uint8_t> Encode(const Frame& frame);
+
+// Takes the frames complete in `buffer` off its front. Answers an error
+// text (and stops) when the bytes are not frames; the connection cannot be
+// read any further then.
+std::optional<std::string> Decode(std::vector<uint8_t>* buffer,
+                                  std::vector<Frame>* frames);
+
+// Where the relay listens unless told otherwise: "relay.sock" in the
+// user's runtime folder ($XDG_RUNTIME_DIR, else /tmp/marrowstanza-<uid>).
+std::string DefaultSocketPath();
+
+// Writes all of `bytes` to `fd`. False on failure.
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes);
+
+}  // namespace relay
+
+#endif  // INTERFACE_RELAY_PROTOCOL_H_
