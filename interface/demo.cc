@@ -3,8 +3,11 @@
 // event in readable form (a password never, a token only by its start).
 //
 // Entry-point arguments: --emulator=<host>:<port> (use a local auth
-// emulator), --email=<address> (default demo@example.com).
+// emulator), --email=<address> (default demo@example.com),
+// --linger=<seconds> (keep the shown window that long before closing it, so
+// that it can be looked at; default 0).
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -84,6 +87,9 @@ class Demo {
       if (argument.rfind("--emulator=", 0) == 0)
         emulator_ = argument.substr(11);
       if (argument.rfind("--email=", 0) == 0) email_ = argument.substr(8);
+      if (argument.rfind("--linger=", 0) == 0) {
+        linger_seconds_ = std::atoi(argument.c_str() + 9);
+      }
     }
   }
 
@@ -129,6 +135,7 @@ class Demo {
   const MarrowstanzaInterfaceApi* api_;
   std::string emulator_;
   std::string email_ = "demo@example.com";
+  int linger_seconds_ = 0;
   bool running_ = true;
   std::map<std::string, std::string> streams_;  // channel → label
   int state_events_ = 0;
@@ -372,6 +379,9 @@ void Demo::Run() {
   Say("10. Show the window, then close it");
   Method("window_manager", "show");
   Method("window_manager", "isVisible");
+  if (linger_seconds_ > 0) {
+    WaitFor([] { return false; }, std::chrono::seconds(linger_seconds_));
+  }
   Say("Done; closing the window ends the host.");
   Method("window_manager", "close");
   while (running_) running_ = api_->run_tasks(api_->engine, -1);

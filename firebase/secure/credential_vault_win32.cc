@@ -1,8 +1,9 @@
 // The vault on the Windows Credential Manager: generic credentials of the
 // current user, kept on this machine. The ANSI calls take the UTF-8 bytes
 // as they are, so that the names already stored keep matching.
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs windows.h first.
+#include <wincred.h>
 
 #include <memory>
 

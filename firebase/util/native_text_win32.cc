@@ -6,6 +6,10 @@
 
 namespace firebase {
 
+// Both directions refuse text that does not convert (unpaired surrogates,
+// bytes that are not UTF-8) instead of putting U+FFFD in its place: a path
+// or a name changed behind the caller's back would name something else.
+
 std::string NativeToUtf8(const NativeChar* text, size_t length,
                          std::string* error) {
   if (text == nullptr || length == 0) return std::string();
@@ -17,8 +21,8 @@ std::string NativeToUtf8(const NativeChar* text, size_t length,
     return std::string();
   }
   int wide_length = static_cast<int>(length);
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, wide_length, nullptr, 0,
-                                 nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text,
+                                 wide_length, nullptr, 0, nullptr, nullptr);
   if (size <= 0) {
     if (error != nullptr) {
       *error =
@@ -27,8 +31,9 @@ std::string NativeToUtf8(const NativeChar* text, size_t length,
     return std::string();
   }
   std::string result(static_cast<size_t>(size), '\0');
-  int converted = WideCharToMultiByte(CP_UTF8, 0, text, wide_length,
-                                      result.data(), size, nullptr, nullptr);
+  int converted =
+      WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text, wide_length,
+                          result.data(), size, nullptr, nullptr);
   if (converted != size) {
     if (error != nullptr) {
       *error = "NativeToUtf8 failed: WideCharToMultiByte returned " +
@@ -49,7 +54,8 @@ NativeString Utf8ToNative(const std::string& text, std::string* error) {
     return NativeString();
   }
   int length = static_cast<int>(text.size());
-  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                 length, nullptr, 0);
   if (size <= 0) {
     if (error != nullptr) {
       *error =
@@ -58,8 +64,8 @@ NativeString Utf8ToNative(const std::string& text, std::string* error) {
     return NativeString();
   }
   NativeString result(static_cast<size_t>(size), L'\0');
-  int converted =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), size);
+  int converted = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                      text.data(), length, result.data(), size);
   if (converted != size) {
     if (error != nullptr) {
       *error = "Utf8ToNative failed: MultiByteToWideChar returned " +
