@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -192,12 +193,24 @@ class HostTest : public ::testing::Test {
   std::optional<std::string> NextUser(relay::Client* client,
                                       const std::string& channel) {
     for (;;) {
-      auto event = client->NextHostMessage(20s);
+      // The streams' events may arrive in either order: an event of
+      // another channel waits for its own reader.
+      std::optional<relay::Frame> event;
+      std::deque<relay::Frame>& early = early_events_[{client, channel}];
+      if (!early.empty()) {
+        event = std::move(early.front());
+        early.pop_front();
+      } else {
+        event = client->NextHostMessage(20s);
+      }
       if (!event) {
         ADD_FAILURE() << "no event on " << channel;
         return "(none)";
       }
-      if (event->channel != channel) continue;
+      if (event->channel != channel) {
+        early_events_[{client, event->channel}].push_back(std::move(*event));
+        continue;
+      }
       auto value = pigeon_values::Decode(
           event->payload.data() + 1, event->payload.size() - 1,
           pigeon_values::SerializerForChannel(channel));
@@ -231,6 +244,9 @@ class HostTest : public ::testing::Test {
           std::chrono::steady_clock::now().time_since_epoch().count());
   std::string socket_;
   std::map<std::string, std::string> environment_;
+  // Events read while waiting for another channel's, per client.
+  std::map<std::pair<relay::Client*, std::string>, std::deque<relay::Frame>>
+      early_events_;
   int runs_ = 0;
 };
 
