@@ -189,6 +189,17 @@ class HostTest : public ::testing::Test {
     return *channel;
   }
 
+  // The hand-over's frames reach the running instance after the second
+  // launch may have ended: its window comes forward soon, not at once.
+  bool BecomesVisible(relay::Client* client) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Window(client, "isVisible") != EncodableValue(true)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
   // The "user" of the next event on `channel`: null, or the uid.
   std::optional<std::string> NextUser(relay::Client* client,
                                       const std::string& channel) {
@@ -442,7 +453,7 @@ TEST_F(HostTest, SecondLaunchHandsOverAndEndsWithZero) {
   EXPECT_EQ(call->method_name(), "onProtocolUrlReceived");
   EXPECT_EQ(*call->arguments(), EncodableValue("marrowstanza://open/42"));
   // Brought forward: the hidden window is shown.
-  EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(true));
+  EXPECT_TRUE(BecomesVisible(client.get()));
   EXPECT_EQ(first->Wait(0ms), std::nullopt);  // still running
 }
 
@@ -465,7 +476,7 @@ TEST_F(HostTest, LaunchDuringStartUpWaitsForTheFirstInstance) {
   auto client = Connect(running);
   ASSERT_TRUE(client);
   // The hand-over showed the window, which nothing else shows.
-  EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(true));
+  EXPECT_TRUE(BecomesVisible(client.get()));
   EXPECT_EQ(running->Wait(0ms), std::nullopt);
 }
 
