@@ -154,6 +154,11 @@ auto UserUnbacked(auth::User user, auth::Credential credential) {
                                                      : NoSignedInUserError();
   };
 }
+// The answer of a completed sign-in that gives an AuthResult.
+PigeonUserCredential CredentialOfResult(const Future<auth::AuthResult>& done) {
+  return UserCredentialFromAuthResult(*done.result());
+}
+
 auto UserUnbacked() {
   return [] { return NoSignedInUserError(); };
 }
@@ -307,11 +312,7 @@ void FirebaseAuthPlugin::CreateUserWithEmailAndPassword(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   AnswerValue(
       auth->CreateUserWithEmailAndPassword(email.c_str(), password.c_str()),
-      std::move(result),
-      [](const Future<auth::AuthResult>& done) {
-        return UserCredentialFromAuthResult(*done.result());
-      },
-      UserUnbacked());
+      std::move(result), CredentialOfResult, UserUnbacked());
 }
 
 void FirebaseAuthPlugin::SignInAnonymously(
@@ -319,12 +320,8 @@ void FirebaseAuthPlugin::SignInAnonymously(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(
-      auth->SignInAnonymously(), std::move(result),
-      [](const Future<auth::AuthResult>& done) {
-        return UserCredentialFromAuthResult(*done.result());
-      },
-      UserUnbacked());
+  AnswerValue(auth->SignInAnonymously(), std::move(result), CredentialOfResult,
+              UserUnbacked());
 }
 
 void FirebaseAuthPlugin::SignInWithCredential(
@@ -347,12 +344,8 @@ void FirebaseAuthPlugin::SignInWithCustomToken(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(
-      auth->SignInWithCustomToken(token.c_str()), std::move(result),
-      [](const Future<auth::AuthResult>& done) {
-        return UserCredentialFromAuthResult(*done.result());
-      },
-      UserUnbacked());
+  AnswerValue(auth->SignInWithCustomToken(token.c_str()), std::move(result),
+              CredentialOfResult, UserUnbacked());
 }
 
 void FirebaseAuthPlugin::SignInWithEmailAndPassword(
@@ -360,13 +353,8 @@ void FirebaseAuthPlugin::SignInWithEmailAndPassword(
     const std::string& password, ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(
-      auth->SignInWithEmailAndPassword(email.c_str(), password.c_str()),
-      std::move(result),
-      [](const Future<auth::AuthResult>& done) {
-        return UserCredentialFromAuthResult(*done.result());
-      },
-      UserUnbacked());
+  AnswerValue(auth->SignInWithEmailAndPassword(email.c_str(), password.c_str()),
+              std::move(result), CredentialOfResult, UserUnbacked());
 }
 
 void FirebaseAuthPlugin::SignInWithEmailLink(
@@ -383,12 +371,8 @@ void FirebaseAuthPlugin::SignInWithProvider(
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   auth::FederatedOAuthProvider provider = ProviderFromPigeon(sign_in_provider);
-  AnswerValue(
-      auth->SignInWithProvider(&provider), std::move(result),
-      [](const Future<auth::AuthResult>& done) {
-        return UserCredentialFromAuthResult(*done.result());
-      },
-      UserUnbacked());
+  AnswerValue(auth->SignInWithProvider(&provider), std::move(result),
+              CredentialOfResult, UserUnbacked());
 }
 
 void FirebaseAuthPlugin::SignOut(const AuthPigeonFirebaseApp& app,
@@ -508,12 +492,8 @@ namespace {
 void AnswerAuthResult(const Future<auth::AuthResult>& future,
                       ValueResult<PigeonUserCredential> result, auth::User user,
                       auth::Credential credential) {
-  AnswerValue(
-      future, std::move(result),
-      [](const Future<auth::AuthResult>& done) {
-        return UserCredentialFromAuthResult(*done.result());
-      },
-      UserUnbacked(std::move(user), std::move(credential)));
+  AnswerValue(future, std::move(result), CredentialOfResult,
+              UserUnbacked(std::move(user), std::move(credential)));
 }
 
 // The user operations that answer the details of the app's current user,
