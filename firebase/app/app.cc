@@ -2,11 +2,11 @@
 
 #include "firebase/app/app_registry.h"
 #include "firebase/app/library_registry.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/heartbeat/date_provider.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "firebase/app/library_registry.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/heartbeat/heartbeat_payload.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace heartbeat {

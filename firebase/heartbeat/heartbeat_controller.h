@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "firebase/app/logger.h"
+#include "firebase/base/logger.h"
 #include "firebase/heartbeat/date_provider.h"
 #include "firebase/heartbeat/heartbeat_storage.h"
 #include "firebase/scheduler/scheduler.h"

@@ -16,8 +16,8 @@
 
 #include "firebase/app/app.h"
 #include "firebase/app/library_registry.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/util/base64.h"
 #include "testing/calendar_day.h"
 #include "testing/data_home.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 #include "firebase/secure/credential_vault.h"
 
 namespace firebase {
