@@ -54,7 +54,7 @@ App* App::Create(const AppOptions& options, const std::string& name) {
   const std::string heartbeat_key = completed.package_name() + "." + name;
   if (Logger* logger = FindAppLoggerByName(name)) {
     auto controller = std::make_shared<heartbeat::HeartbeatController>(
-        heartbeat_key, *logger, app->internal_->date_provider);
+        heartbeat_key, GetUserAgent, *logger, app->internal_->date_provider);
     {
       MutexLock lock(app->internal_->heartbeat_mutex);
       app->internal_->heartbeat_controller = controller;
