@@ -125,9 +125,9 @@ function(marrowstanza_embed_text target file symbol)
                               ${source})
 endfunction()
 
-# A custom command's rule is only emitted for targets of its own folder,
-# while the libraries are made at the top: a target here runs the command
-# and orders <target> after it.
+# A custom command's rule is only emitted for targets of its own folder: a
+# target here runs the command and orders <target> after it, whichever
+# folder <target> was made in.
 function(_marrowstanza_generate_here target key)
   string(MAKE_C_IDENTIFIER "generate_${key}" generator)
   add_custom_target(${generator} DEPENDS ${ARGN})
