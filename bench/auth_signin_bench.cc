@@ -13,13 +13,13 @@
 #include <string>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_response.h"
 #include "firebase/auth/request.fbs.inc.h"
 #include "firebase/auth/requests.h"
 #include "firebase/auth/response.fbs.inc.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 #include "testing/fake_auth_service.h"
 #include "testing/test_apps.h"
 

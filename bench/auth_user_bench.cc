@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/persisted_user.h"
 #include "firebase/auth/user_data.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/secure/credential_vault.h"
 #include "firebase/secure/memory_credential_vault.h"
 #include "firebase/secure/user_secure_manager.h"

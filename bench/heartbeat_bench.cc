@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "firebase/app/library_registry.h"
 #include "firebase/heartbeat/date_provider.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
 #include "firebase/heartbeat/heartbeat_payload.h"
@@ -53,7 +54,7 @@ void BM_LogHeartbeatJob(benchmark::State& state) {
   testing::DataHome data_home;  // Never the user's own folder.
   testing::RecordingLogger logger;
   NextDayProvider dates;
-  HeartbeatController controller(".bench", logger, dates);
+  HeartbeatController controller(".bench", GetUserAgent, logger, dates);
   for (auto _ : state) {
     controller.LogHeartbeat();
     HeartbeatControllerPeer::WaitForJobs(controller);

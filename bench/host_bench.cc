@@ -24,9 +24,9 @@
 #include <thread>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 #include "host/host_process.h"
 #include "interface/pigeon_values.h"
 #include "interface/relay_client.h"

@@ -5,9 +5,9 @@
 
 #include <memory>
 
+#include "firebase/base/semaphore.h"
 #include "firebase/scheduler/callback.h"
 #include "firebase/scheduler/scheduler.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace scheduler {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "firebase/app/variant.h"
-#include "firebase/app/variant_json.h"
+#include "firebase/util/variant.h"
+#include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace {

@@ -2,17 +2,42 @@
 # and fuzz targets in the same way.
 
 # marrowstanza_os_sources(<target> <name>...): adds name_posix.cc or
-# name_win32.cc for each name, whichever matches the target system.
+# name_win32.cc for each name, whichever matches the target system. Only
+# for leaves that any POSIX system can build; a leaf that needs Linux or a
+# particular library is named for it and chosen by marrowstanza_os_leaf.
 function(marrowstanza_os_sources target)
   if(WIN32)
     set(suffix win32)
-  else()
+  elseif(UNIX)
     set(suffix posix)
+  else()
+    message(FATAL_ERROR "No per-OS sources for ${CMAKE_SYSTEM_NAME}")
   endif()
   foreach(name IN LISTS ARGN)
     target_sources(${target} PRIVATE
         ${CMAKE_CURRENT_SOURCE_DIR}/${name}_${suffix}.cc)
   endforeach()
+endfunction()
+
+# marrowstanza_os_leaf(<target> <name> WIN32 <suffix> LINUX <suffix>): adds
+# <name>_<suffix>.cc for the target system, e.g. credential_vault_win32.cc
+# or credential_vault_libsecret.cc. On a system not listed the configure
+# stops and names the leaf to write, rather than build another system's.
+function(marrowstanza_os_leaf target name)
+  cmake_parse_arguments(L "" "WIN32;LINUX" "" ${ARGN})
+  if(WIN32)
+    set(suffix ${L_WIN32})
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(suffix ${L_LINUX})
+  endif()
+  if(NOT suffix)
+    message(FATAL_ERROR
+        "${name} has no leaf for ${CMAKE_SYSTEM_NAME}: write "
+        "${CMAKE_CURRENT_SOURCE_DIR}/${name}_<system>.cc and name it in "
+        "marrowstanza_os_leaf")
+  endif()
+  target_sources(${target} PRIVATE
+      ${CMAKE_CURRENT_SOURCE_DIR}/${name}_${suffix}.cc)
 endfunction()
 
 # marrowstanza_test(<name> SOURCES ... [LIBS ...] [LABELS ...]
@@ -125,9 +150,9 @@ function(marrowstanza_embed_text target file symbol)
                               ${source})
 endfunction()
 
-# A custom command's rule is only emitted for targets of its own folder,
-# while the libraries are made at the top: a target here runs the command
-# and orders <target> after it.
+# A custom command's rule is only emitted for targets of its own folder: a
+# target here runs the command and orders <target> after it, whichever
+# folder <target> was made in.
 function(_marrowstanza_generate_here target key)
   string(MAKE_C_IDENTIFIER "generate_${key}" generator)
   add_custom_target(${generator} DEPENDS ${ARGN})

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "firebase/app/app_options.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace {
 

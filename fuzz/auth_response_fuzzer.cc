@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/log.h"
 #include "firebase/auth/auth_response.h"
 #include "firebase/auth/response_readers.h"
+#include "firebase/base/log.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "bridges/core/host_api.h"
 #include "firebase/app/app.h"
 #include "firebase/app/app_options.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 #include "platform/engine/messenger.h"
 #include "platform/engine/registrar.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 #include "firebase/heartbeat/heartbeat_payload.h"
 #include "firebase/heartbeat/heartbeat_storage.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 #include "firebase/rest/response_json.h"
 #include "firebase/rest/test_record.fbs.inc.h"
 #include "firebase/rest/test_record_generated.h"

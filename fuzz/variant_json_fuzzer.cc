@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "firebase/app/log.h"
-#include "firebase/app/variant.h"
-#include "firebase/app/variant_json.h"
+#include "firebase/base/log.h"
+#include "firebase/util/variant.h"
+#include "firebase/util/variant_json.h"
 
 namespace {
 

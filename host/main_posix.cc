@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "firebase/app/executable_dir.h"
+#include "firebase/base/executable_dir.h"
 #include "firebase/secure/user_secure_manager.h"
 #include "host/flutter_window.h"
 #include "host/instance_lock.h"

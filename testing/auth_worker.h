@@ -3,7 +3,7 @@
 
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 
 namespace firebase {
 namespace testing {

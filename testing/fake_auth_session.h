@@ -8,7 +8,7 @@
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 #include "testing/fake_auth_service.h"
 #include "testing/memory_user_store.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 
 namespace firebase {
 namespace heartbeat {

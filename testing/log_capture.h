@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/log.h"
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/log.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 namespace testing {

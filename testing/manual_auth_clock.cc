@@ -1,6 +1,6 @@
 #include "testing/manual_auth_clock.h"
 
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 
 namespace firebase {
 namespace testing {

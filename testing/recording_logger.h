@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/logger.h"
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/logger.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 namespace testing {

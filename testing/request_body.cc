@@ -1,6 +1,6 @@
 #include "testing/request_body.h"
 
-#include "firebase/app/variant_json.h"
+#include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace testing {

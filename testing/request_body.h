@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "firebase/app/variant.h"
+#include "firebase/util/variant.h"
 #include "testing/test_http_server.h"
 
 namespace firebase {

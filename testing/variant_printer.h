@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "firebase/app/variant.h"
-#include "firebase/app/variant_json.h"
+#include "firebase/util/variant.h"
+#include "firebase/util/variant_json.h"
 
 namespace firebase {
 

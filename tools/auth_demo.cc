@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/emulator_address.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <thread>
 
-#include "firebase/app/log.h"
-#include "firebase/app/variant.h"
-#include "firebase/app/variant_json.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/futures/future.h"
 #include "firebase/futures/reference_counted_future_impl.h"
 #include "firebase/scheduler/scheduler.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/util/variant.h"
+#include "firebase/util/variant_json.h"
 
 namespace {
 

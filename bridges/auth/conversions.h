@@ -6,12 +6,12 @@
 
 #include "bridges/auth/host_api.h"
 #include "bridges/auth/records.h"
-#include "firebase/app/variant.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/auth_result.h"
 #include "firebase/auth/user.h"
 #include "firebase/futures/future.h"
+#include "firebase/util/variant.h"
 #include "platform/flutter/encodable_value.h"
 
 namespace firebase_auth_windows {

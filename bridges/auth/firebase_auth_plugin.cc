@@ -11,10 +11,10 @@
 #include "bridges/auth/stream_handlers.h"
 #include "firebase/app/app.h"
 #include "firebase/app/library_registry.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/emulator_address.h"
+#include "firebase/base/log.h"
 #include "platform/flutter/event_channel.h"
 #include "platform/flutter/standard_method_codec.h"
 

@@ -17,7 +17,7 @@
 #include "bridges/auth/firebase_auth_plugin_c_api.h"
 #include "bridges/pigeon/wire.h"
 #include "firebase/app/library_registry.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 #include "platform/flutter/plugin_registrar.h"
 #include "testing/auth_worker.h"
 #include "testing/fake_auth_session.h"

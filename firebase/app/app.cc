@@ -2,11 +2,11 @@
 
 #include "firebase/app/app_registry.h"
 #include "firebase/app/library_registry.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/heartbeat/date_provider.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 
@@ -54,7 +54,7 @@ App* App::Create(const AppOptions& options, const std::string& name) {
   const std::string heartbeat_key = completed.package_name() + "." + name;
   if (Logger* logger = FindAppLoggerByName(name)) {
     auto controller = std::make_shared<heartbeat::HeartbeatController>(
-        heartbeat_key, *logger, app->internal_->date_provider);
+        heartbeat_key, GetUserAgent, *logger, app->internal_->date_provider);
     {
       MutexLock lock(app->internal_->heartbeat_mutex);
       app->internal_->heartbeat_controller = controller;

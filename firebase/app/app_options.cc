@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "firebase/app/executable_dir.h"
-#include "firebase/app/file_open.h"
-#include "firebase/app/log.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/executable_dir.h"
+#include "firebase/base/file_open.h"
+#include "firebase/base/log.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/no_destructor.h"
 
 namespace firebase {
 

@@ -7,7 +7,7 @@
 #include "firebase/app/app_options.h"
 #include "firebase/app/google_services.fbs.inc.h"
 #include "firebase/app/google_services_generated.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/executable_dir.h"
+#include "firebase/base/executable_dir.h"
 #include "testing/config_dir.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"

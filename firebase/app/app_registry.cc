@@ -6,9 +6,9 @@
 #include "firebase/app/app.h"
 #include "firebase/app/app_initializer.h"
 #include "firebase/app/library_registry.h"
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
 #include "firebase/scheduler/callback_module.h"
-#include "firebase/util/no_destructor.h"
 
 namespace firebase {
 

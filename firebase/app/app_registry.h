@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/logger.h"
+#include "firebase/base/logger.h"
+#include "firebase/base/mutex.h"
 #include "firebase/futures/cleanup_registry.h"
-#include "firebase/scheduler/mutex.h"
 
 namespace firebase {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "firebase/app/app_registry.h"
-#include "firebase/app/log.h"
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
 
 namespace firebase {
 

@@ -10,18 +10,18 @@
 #include <thread>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/emulator_address.h"
 #include "firebase/auth/token_refresh.h"
 #include "firebase/auth/user_persistence.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/futures/cleanup_registry.h"
 #include "firebase/futures/future_impl_registry.h"
 #include "firebase/futures/future_wait.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
 #include "firebase/rest/transport_curl.h"
-#include "firebase/scheduler/semaphore.h"
-#include "firebase/util/no_destructor.h"
 
 namespace firebase {
 namespace auth {

@@ -10,8 +10,8 @@
 #include "firebase/auth/auth_result.h"
 #include "firebase/auth/credential.h"
 #include "firebase/auth/user.h"
+#include "firebase/base/mutex.h"
 #include "firebase/futures/future.h"
-#include "firebase/scheduler/mutex.h"
 
 namespace firebase {
 class App;

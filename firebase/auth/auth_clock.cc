@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 
-#include "firebase/scheduler/semaphore.h"
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/no_destructor.h"
+#include "firebase/base/semaphore.h"
 
 namespace firebase {
 namespace auth {

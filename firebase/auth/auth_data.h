@@ -14,11 +14,11 @@
 #include "firebase/auth/user.h"
 #include "firebase/auth/user_data.h"
 #include "firebase/auth/user_persistence.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/futures/reference_counted_future_impl.h"
 #include "firebase/rest/transport_curl.h"
-#include "firebase/scheduler/mutex.h"
 #include "firebase/scheduler/scheduler.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 class App;

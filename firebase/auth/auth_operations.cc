@@ -1,9 +1,9 @@
 #include "firebase/auth/auth_operations.h"
 
-#include "firebase/app/log.h"
 #include "firebase/auth/requests.h"
 #include "firebase/auth/token_refresh.h"
 #include "firebase/auth/user_persistence.h"
+#include "firebase/base/log.h"
 #include "firebase/rest/transport_curl.h"
 
 namespace firebase {

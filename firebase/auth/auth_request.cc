@@ -3,12 +3,12 @@
 #include <flatbuffers/idl.h>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/emulator_address.h"
 #include "firebase/auth/request.fbs.inc.h"
 #include "firebase/auth/service_hosts.h"
 #include "firebase/auth/url_encoding.h"
+#include "firebase/base/log.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
 
 namespace firebase {

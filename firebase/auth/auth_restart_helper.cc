@@ -15,12 +15,12 @@
 #include <string>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/emulator_address.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/futures/future_wait.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "firebase/app/variant.h"
 #include "firebase/auth/credential.h"
 #include "firebase/auth/user.h"
+#include "firebase/util/variant.h"
 
 namespace firebase {
 namespace auth {

@@ -1,7 +1,7 @@
 #include "firebase/auth/credential.h"
 
-#include "firebase/app/log.h"
 #include "firebase/auth/requests.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {

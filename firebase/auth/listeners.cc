@@ -1,10 +1,10 @@
 // Registration and notification of the state and ID token listeners.
 #include <algorithm>
 
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_clock.h"
 #include "firebase/auth/auth_data.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {

@@ -1,8 +1,8 @@
 #include "firebase/auth/requests.h"
 
-#include "firebase/app/log.h"
 #include "firebase/auth/service_hosts.h"
 #include "firebase/auth/url_encoding.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "firebase/app/app.h"
-#include "firebase/app/variant_json.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/credential.h"
 #include "firebase/auth/service_hosts.h"
+#include "firebase/util/variant_json.h"
 #include "testing/log_capture.h"
 #include "testing/memory_user_store.h"
 #include "testing/test_apps.h"

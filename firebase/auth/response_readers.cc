@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "firebase/app/log.h"
-#include "firebase/app/variant_json.h"
 #include "firebase/auth/credential.h"
+#include "firebase/base/log.h"
+#include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace auth {

@@ -1,7 +1,7 @@
 #include "firebase/auth/service_hosts.h"
 
-#include "firebase/scheduler/mutex.h"
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/no_destructor.h"
 
 namespace firebase {
 namespace auth {

@@ -1,9 +1,9 @@
 // The operations of Auth that start or end a sign-in.
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
 #include "firebase/auth/requests.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {

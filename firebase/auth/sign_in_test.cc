@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "firebase/app/app.h"
-#include "firebase/app/variant_json.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/auth_operations.h"
+#include "firebase/util/variant_json.h"
 #include "testing/auth_worker.h"
 #include "testing/fake_auth_service.h"
 #include "testing/future_wait.h"

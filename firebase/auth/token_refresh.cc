@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_clock.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
 #include "firebase/auth/requests.h"
+#include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/futures/future_wait.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace auth {

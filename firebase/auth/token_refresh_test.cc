@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "firebase/app/log.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_clock.h"
 #include "firebase/auth/auth_data.h"
+#include "firebase/base/log.h"
 #include "testing/counting_listeners.h"
 #include "testing/fake_auth_session.h"
 #include "testing/future_wait.h"

@@ -1,13 +1,13 @@
 // The account operations of the signed-in user.
 #include <optional>
 
-#include "firebase/app/log.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
 #include "firebase/auth/requests.h"
 #include "firebase/auth/token_refresh.h"
 #include "firebase/auth/user.h"
 #include "firebase/auth/user_persistence.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "firebase/app/app.h"
-#include "firebase/app/log.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/persisted_user.h"
 #include "firebase/auth/token_refresh.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
 #include "firebase/futures/future_wait.h"
-#include "firebase/util/no_destructor.h"
 
 namespace firebase {
 namespace auth {

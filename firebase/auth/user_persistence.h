@@ -6,8 +6,8 @@
 #include <string>
 
 #include "firebase/auth/auth.h"
+#include "firebase/base/mutex.h"
 #include "firebase/futures/future.h"
-#include "firebase/scheduler/mutex.h"
 #include "firebase/secure/user_secure_manager.h"
 
 namespace firebase {

@@ -17,7 +17,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/persisted_user.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/secure/user_secure_manager.h"
 #include "testing/auth_worker.h"
 #include "testing/counting_listeners.h"

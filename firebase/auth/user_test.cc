@@ -13,7 +13,7 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_error.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 #include "testing/counting_listeners.h"
 #include "testing/fake_auth_session.h"
 #include "testing/future_wait.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/no_destructor.h"
 
 namespace firebase {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 

@@ -5,9 +5,9 @@
 #include <map>
 #include <memory>
 
+#include "firebase/base/mutex.h"
+#include "firebase/base/no_destructor.h"
 #include "firebase/futures/reference_counted_future_impl.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/util/no_destructor.h"
 
 namespace firebase {
 

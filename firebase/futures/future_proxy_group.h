@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "firebase/base/mutex.h"
 #include "firebase/futures/future.h"
-#include "firebase/scheduler/mutex.h"
 
 namespace firebase {
 

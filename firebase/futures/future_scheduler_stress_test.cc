@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "firebase/base/semaphore.h"
 #include "firebase/futures/future.h"
 #include "firebase/futures/reference_counted_future_impl.h"
 #include "firebase/scheduler/scheduler.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 

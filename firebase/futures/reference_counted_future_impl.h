@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "firebase/base/mutex.h"
 #include "firebase/futures/cleanup_registry.h"
 #include "firebase/futures/future.h"
 #include "firebase/futures/future_proxy_group.h"
-#include "firebase/scheduler/mutex.h"
 
 namespace firebase {
 

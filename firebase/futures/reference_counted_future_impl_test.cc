@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 #include "testing/log_capture.h"
 
 namespace firebase {

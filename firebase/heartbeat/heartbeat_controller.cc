@@ -4,9 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "firebase/app/library_registry.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/heartbeat/heartbeat_payload.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace heartbeat {
@@ -31,10 +30,12 @@ struct PayloadResult {
 }  // namespace
 
 HeartbeatController::HeartbeatController(const std::string& heartbeat_key,
+                                         UserAgent user_agent,
                                          const Logger& logger,
                                          const DateProvider& date_provider,
                                          Clock clock, int64_t payload_wait_ms)
     : heartbeat_key_(heartbeat_key),
+      user_agent_(std::move(user_agent)),
       storage_(heartbeat_key, logger),
       date_provider_(date_provider),
       clock_(clock ? std::move(clock) : Clock(SystemClockSeconds)),
@@ -76,7 +77,7 @@ bool HeartbeatController::PassRateLimit() {
 }
 
 void HeartbeatController::LogHeartbeatJob() {
-  const std::string user_agent = GetUserAgent();
+  const std::string user_agent = user_agent_();
   const std::string today = date_provider_.GetDate();
   if (!last_logged_date_.empty() && last_logged_date_ >= today) return;
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "firebase/app/logger.h"
+#include "firebase/base/logger.h"
 #include "firebase/heartbeat/date_provider.h"
 #include "firebase/heartbeat/heartbeat_storage.h"
 #include "firebase/scheduler/scheduler.h"
@@ -21,11 +21,16 @@ namespace heartbeat {
 // scheduler thread, one job at a time.
 //
 // Thread-safety: safe for concurrent use. The logger and the date provider
-// must outlive the controller.
+// must outlive the controller; the user agent is asked for on the
+// controller's thread.
 class HeartbeatController {
  public:
   // Seconds since the epoch.
   using Clock = std::function<int64_t()>;
+  // The user-agent text the records are filed under, asked for each time
+  // a day is recorded. The app passes its library registry's, which lives
+  // above this folder.
+  using UserAgent = std::function<std::string()>;
 
   // Payload requests closer together than this are answered empty.
   static constexpr int64_t kMinSecondsBetweenPayloads = 30;
@@ -37,8 +42,9 @@ class HeartbeatController {
   // `heartbeat_key` is the app's package name, ".", and the app's name.
   // An empty `clock` is the system clock; tests choose the time, and may
   // wait longer for payloads on a slow machine.
-  HeartbeatController(const std::string& heartbeat_key, const Logger& logger,
-                      const DateProvider& date_provider, Clock clock = {},
+  HeartbeatController(const std::string& heartbeat_key, UserAgent user_agent,
+                      const Logger& logger, const DateProvider& date_provider,
+                      Clock clock = {},
                       int64_t payload_wait_ms = kPayloadWaitMs);
   // Stops the scheduler; jobs still queued are dropped.
   ~HeartbeatController();
@@ -69,6 +75,7 @@ class HeartbeatController {
   std::string PayloadJob();
 
   const std::string heartbeat_key_;
+  const UserAgent user_agent_;
   HeartbeatStorage storage_;
   scheduler::Scheduler scheduler_;
   const DateProvider& date_provider_;

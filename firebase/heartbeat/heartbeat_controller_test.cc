@@ -7,24 +7,19 @@
 #include <barrier>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "firebase/app/app.h"
-#include "firebase/app/library_registry.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/util/base64.h"
 #include "testing/calendar_day.h"
 #include "testing/data_home.h"
 #include "testing/gunzip.h"
 #include "testing/heartbeat_controller_peer.h"
 #include "testing/recording_logger.h"
-#include "testing/test_apps.h"
 
 namespace firebase {
 namespace heartbeat {
@@ -87,17 +82,13 @@ class FakeDateProvider : public DateProvider {
 
 class HeartbeatControllerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterLibrary("fire-test", "1.0");
-    agent_ = GetUserAgent();
-  }
-
   // Waits long for payloads, as a loaded machine may need, unless told
   // otherwise.
   std::unique_ptr<HeartbeatController> MakeController(
       const std::string& key, int64_t payload_wait_ms = 60000) {
     return std::make_unique<HeartbeatController>(
-        key, logger_, dates_, [this] { return now_.load(); }, payload_wait_ms);
+        key, [this] { return agent_; }, logger_, dates_,
+        [this] { return now_.load(); }, payload_wait_ms);
   }
   // Logs `day` and waits until the file has it.
   void LogOn(HeartbeatController& controller, const std::string& day) {
@@ -118,7 +109,7 @@ class HeartbeatControllerTest : public ::testing::Test {
   testing::RecordingLogger logger_;
   FakeDateProvider dates_{CalendarDay(0)};
   std::atomic<int64_t> now_{1700000000};
-  std::string agent_;
+  const std::string agent_ = "fire-test/1.0";
 };
 
 TEST_F(HeartbeatControllerTest, LogsOneDatePerDayAcrossControllers) {
@@ -259,28 +250,6 @@ TEST_F(HeartbeatControllerTest, FileErrorsSkipLoggingAndThePayload) {
   EXPECT_EQ(controller->TakeHeartbeatPayload(), "");
   EXPECT_THAT(logger_.messages(),
               Contains("ERROR: Unable to open '' for reading.").Times(2));
-}
-
-TEST(HeartbeatAppTest, CreatingAnAppRecordsToday) {
-  testing::DataHome data_home;
-  App* app = App::Create(testing::RequiredAppOptions(), "heartbeat-app");
-  ASSERT_NE(app, nullptr);
-  std::shared_ptr<HeartbeatController> controller =
-      app->GetHeartbeatController();
-  ASSERT_NE(controller, nullptr);
-  HeartbeatControllerPeer::WaitForJobs(*controller);
-
-  const std::string today = DateProviderImpl().GetDate();
-  std::ifstream file(
-      data_home.path() + "/firebase-heartbeat/heartbeats-heartbeat-app",
-      std::ios::binary);
-  const std::string data{std::istreambuf_iterator<char>(file), {}};
-  StoredHeartbeats stored;
-  ASSERT_TRUE(HeartbeatStorage::Decode(data.data(), data.size(), &stored));
-  EXPECT_EQ(stored, (StoredHeartbeats{today, {{GetUserAgent(), {today}}}}));
-
-  controller.reset();
-  delete app;
 }
 
 }  // namespace

@@ -3,10 +3,10 @@
 #include <map>
 #include <vector>
 
-#include "firebase/app/variant.h"
-#include "firebase/app/variant_json.h"
 #include "firebase/util/base64.h"
 #include "firebase/util/gzip.h"
+#include "firebase/util/variant.h"
+#include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace heartbeat {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "firebase/app/logger.h"
+#include "firebase/base/logger.h"
 #include "firebase/util/native_text.h"
 
 namespace firebase {

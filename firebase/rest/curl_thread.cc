@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace rest {

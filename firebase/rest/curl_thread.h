@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "firebase/base/mutex.h"
 #include "firebase/rest/curl_transfer.h"
-#include "firebase/scheduler/mutex.h"
 
 namespace firebase {
 namespace rest {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace rest {

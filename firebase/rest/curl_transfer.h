@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/rest/request.h"
 #include "firebase/rest/response.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace rest {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "firebase/app/log.h"
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
 
 namespace firebase {
 namespace rest {

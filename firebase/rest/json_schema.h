@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 namespace rest {

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace rest {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 #include "firebase/rest/json_schema.h"
 #include "firebase/rest/response.h"
 

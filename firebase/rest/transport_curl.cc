@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
 #include "firebase/rest/curl_thread.h"
 #include "firebase/rest/curl_transfer.h"
-#include "firebase/util/no_destructor.h"
 
 namespace firebase {
 namespace rest {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 
 namespace firebase {
 namespace callback {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <utility>
 
-#include "firebase/app/log.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/util/no_destructor.h"
+#include "firebase/base/log.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/no_destructor.h"
 
 namespace firebase {
 namespace callback {

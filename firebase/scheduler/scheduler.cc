@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "firebase/scheduler/tick_count.h"
+#include "firebase/base/tick_count.h"
 
 namespace firebase {
 namespace scheduler {

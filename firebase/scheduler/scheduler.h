@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "firebase/base/mutex.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/scheduler/callback.h"
-#include "firebase/scheduler/mutex.h"
-#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace scheduler {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/mutex.h"
 #include "firebase/secure/credential_vault.h"
 
 namespace firebase {

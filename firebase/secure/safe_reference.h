@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "firebase/scheduler/mutex.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 namespace app {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/secure/credential_vault.h"
 #include "firebase/secure/user_secure_manager.h"
 #include "testing/log_capture.h"

@@ -3,13 +3,13 @@
 #include <string_view>
 #include <utility>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/scheduler/callback.h"
-#include "firebase/scheduler/semaphore.h"
 #include "firebase/secure/credential_vault.h"
 #include "firebase/secure/user_secure_vault_internal.h"
 #include "firebase/util/base64.h"
-#include "firebase/util/no_destructor.h"
 
 namespace firebase {
 namespace app {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "firebase/base/mutex.h"
 #include "firebase/futures/future.h"
 #include "firebase/futures/reference_counted_future_impl.h"
-#include "firebase/scheduler/mutex.h"
 #include "firebase/scheduler/scheduler.h"
 #include "firebase/secure/safe_reference.h"
 #include "firebase/secure/user_secure_internal.h"

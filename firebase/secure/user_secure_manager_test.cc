@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/secure/memory_credential_vault.h"
 #include "firebase/secure/user_secure_vault_internal.h"
 #include "testing/log_capture.h"

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "firebase/app/log.h"
+#include "firebase/base/log.h"
 
 namespace firebase {
 namespace app {

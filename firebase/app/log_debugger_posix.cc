@@ -1,9 +1,0 @@
-#include "firebase/app/log_debugger.h"
-
-namespace firebase {
-
-bool LogDebuggerAvailable() { return false; }
-
-void LogToDebugger(const char* /*text*/) {}
-
-}  // namespace firebase
