@@ -129,7 +129,6 @@ bool GetCurrentToken(App* app, void* /*args*/, void* out) {
   AuthData* auth_data = auth->auth_data();
   IdTokenRefreshListener& listener =
       auth_data->auth_impl->token_refresher.listener;
-  MutexLock token_lock(auth_data->token_mutex);
   MutexLock listener_lock(listener.mutex());
   if (out != nullptr) *static_cast<std::string*>(out) = listener.token();
   return true;

@@ -56,6 +56,7 @@ void FreeContextData(void* context_data, void (*delete_fn)(void*)) {
 ReferenceCountedFutureImpl::ReferenceCountedFutureImpl(size_t last_result_count)
     : mutex_(Mutex::kModeRecursive),
       next_id_(1),
+      last_result_count_(last_result_count),
       last_results_(last_result_count),
       running_callbacks_(0) {}
 
@@ -209,11 +210,16 @@ bool ReferenceCountedFutureImpl::IsSafeToDelete() const {
 
 FutureHandle ReferenceCountedFutureImpl::AllocFuture(int index, void* data,
                                                      DeleteFn data_delete_fn) {
+  MutexLock lock(mutex_);
+  return AllocFutureLocked(index, data, data_delete_fn);
+}
+
+FutureHandle ReferenceCountedFutureImpl::AllocFutureLocked(
+    int index, void* data, DeleteFn data_delete_fn) {
   auto backing = std::make_unique<FutureBacking>();
   backing->data = data;
   backing->data_delete_fn = data_delete_fn;
 
-  MutexLock lock(mutex_);
   FutureHandleId id;
   // Ids come back round only after 2^64 - 1 allocations; one still in use
   // then is skipped rather than overwritten.
@@ -389,6 +395,9 @@ void ReferenceCountedFutureImpl::RemoveCompletionCallback(
            record.user_data_delete_fn == callback_handle.user_data_delete_fn;
   };
   auto remove = [this, &handle](const CompletionCallbackRecord& record) {
+    // Called only below, under the lock; the analysis does not follow a
+    // lock into a lambda.
+    mutex_.AssertHeld();
     if (record.user_data_delete_fn != nullptr) {
       record.user_data_delete_fn(record.user_data);
     }
@@ -451,11 +460,11 @@ Future<void> ReferenceCountedFutureImpl::LastResultProxy(int index) {
         std::make_unique<FutureProxyGroup>(this, subject_handle);
   }
   FutureProxyGroup* group = subject->proxy_group.get();
-  FutureHandle client = AllocFuture(-1, subject->data, &KeepSubjectData);
+  FutureHandle client = AllocFutureLocked(-1, subject->data, &KeepSubjectData);
   ++subject->reference_count;  // The client's, dropped by DeleteProxyClient.
   group->AddClient(client);
-  SetContextData(client, new ProxyClient{group, client.id()},
-                 &DeleteProxyClient);
+  SetContextDataLocked(client, new ProxyClient{group, client.id()},
+                       &DeleteProxyClient);
   return Future<void>(this, client);
 }
 
@@ -467,6 +476,12 @@ void ReferenceCountedFutureImpl::SetContextData(
         "(delete_context_data_fn != nullptr) || (context_data == nullptr)");
   }
   MutexLock lock(mutex_);
+  SetContextDataLocked(handle, context_data, delete_context_data_fn);
+}
+
+void ReferenceCountedFutureImpl::SetContextDataLocked(
+    const FutureHandle& handle, void* context_data,
+    DeleteFn delete_context_data_fn) {
   FutureBacking* backing = FindBacking(handle.id());
   if (backing == nullptr) {
     // Ownership was handed over; there is no future to keep it.

@@ -147,11 +147,11 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   void SetContextData(const FutureHandle& handle, void* context_data,
                       DeleteFn delete_context_data_fn);
 
-  size_t last_result_count() const { return last_results_.size(); }
+  size_t last_result_count() const { return last_result_count_; }
 
   // The API mutex, which services may also use to guard state of their own
   // that futures' callbacks read.
-  Mutex& mutex() { return mutex_; }
+  Mutex& mutex() LOCK_RETURNED(mutex_) { return mutex_; }
 
   // The id the next allocation tries first (0 means 1), so that tests can
   // reach the end of the id range.
@@ -170,21 +170,25 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
                         const void* context);
 
   // The helpers below expect mutex_ to be held.
-  FutureBacking* FindBacking(FutureHandleId id) const;
+  FutureBacking* FindBacking(FutureHandleId id) const REQUIRES(mutex_);
   // Stores the outcome and marks the backing complete; false (after an
   // assertion) when there is nothing to complete.
   bool CompleteBacking(FutureBacking* backing, int error,
                        const char* error_message, FillFn fill,
-                       const void* context);
+                       const void* context) REQUIRES(mutex_);
   // Runs and removes every registered callback of `id`, one by one.
-  void RunCallbacks(FutureHandleId id);
+  void RunCallbacks(FutureHandleId id) REQUIRES(mutex_);
   // Runs one callback with the mutex released, then its user-data deleter.
   void RunCallback(const Future<void>& future,
-                   const CompletionCallbackRecord& record);
+                   const CompletionCallbackRecord& record) REQUIRES(mutex_);
   // Drops one reference; the last one destroys the backing.
-  void ReleaseReference(FutureHandleId id);
+  void ReleaseReference(FutureHandleId id) REQUIRES(mutex_);
   // Frees everything a backing owns, after it has left the map.
-  void DestroyBacking(std::unique_ptr<FutureBacking> backing);
+  void DestroyBacking(std::unique_ptr<FutureBacking> backing) REQUIRES(mutex_);
+  FutureHandle AllocFutureLocked(int index, void* data, DeleteFn data_delete_fn)
+      REQUIRES(mutex_);
+  void SetContextDataLocked(const FutureHandle& handle, void* context_data,
+                            DeleteFn delete_context_data_fn) REQUIRES(mutex_);
 
   // Cleanup functions. They run under their registry's mutex, so they
   // must not take the API mutex (which is held while Futures and handles
@@ -194,13 +198,15 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   static void DetachHandle(void* handle);
 
   mutable Mutex mutex_;
-  std::map<FutureHandleId, std::unique_ptr<FutureBacking>> backings_;
-  FutureHandleId next_id_;
-  std::vector<Future<void>> last_results_;
+  std::map<FutureHandleId, std::unique_ptr<FutureBacking>> backings_
+      GUARDED_BY(mutex_);
+  FutureHandleId next_id_ GUARDED_BY(mutex_);
+  const size_t last_result_count_;
+  std::vector<Future<void>> last_results_ GUARDED_BY(mutex_);
   CleanupRegistry future_cleanup_;
   CleanupRegistry handle_cleanup_;
   // Callbacks may run on several threads at once, so this is a count.
-  int running_callbacks_;
+  int running_callbacks_ GUARDED_BY(mutex_);
   // References of Futures detached while the API is being destroyed.
   std::vector<FutureHandleId> detached_futures_;
 };
