@@ -1,5 +1,7 @@
 #include "firebase/futures/reference_counted_future_impl.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -40,6 +42,18 @@ void CallFunction(const Future<void>& future, void* user_data) {
 void DeleteFunction(void* user_data) {
   delete static_cast<std::function<void(const Future<void>&)>*>(user_data);
 }
+
+// The API mutex as a condition variable takes it. The wait releases and
+// retakes it; to the analysis the waiter holds it throughout.
+class WaitableMutex {
+ public:
+  explicit WaitableMutex(Mutex& mutex) : mutex_(mutex) {}
+  void lock() ACQUIRE(mutex_) { mutex_.Acquire(); }
+  void unlock() RELEASE(mutex_) { mutex_.Release(); }
+
+ private:
+  Mutex& mutex_;
+};
 
 void FreeContextData(void* context_data, void (*delete_fn)(void*)) {
   if (context_data == nullptr) return;
@@ -274,6 +288,7 @@ void ReferenceCountedFutureImpl::CompleteInternal(const FutureHandle& handle,
   }
   for (const FutureHandle& client : completed) RunCallbacks(client.id());
   RunCallbacks(handle.id());
+  NotifySettled();
 }
 
 bool ReferenceCountedFutureImpl::CompleteBacking(FutureBacking* backing,
@@ -321,21 +336,64 @@ void ReferenceCountedFutureImpl::RunCallbacks(FutureHandleId id) {
     } else {
       break;
     }
-    RunCallback(future, record);
+    RunCallback(id, future, record);
     ReleaseReference(id);  // The one the registration held.
   }
 }
 
 void ReferenceCountedFutureImpl::RunCallback(
-    const Future<void>& future, const CompletionCallbackRecord& record) {
+    FutureHandleId id, const Future<void>& future,
+    const CompletionCallbackRecord& record) {
+  // `future` holds a reference, so the backing stays while the mutex is
+  // released.
+  FutureBacking* backing = FindBacking(id);
+  if (backing != nullptr) ++backing->running_callbacks;
   ++running_callbacks_;
   mutex_.Release();
   if (record.callback != nullptr) record.callback(future, record.user_data);
   mutex_.Acquire();
   --running_callbacks_;
+  if (backing != nullptr) --backing->running_callbacks;
   if (record.user_data_delete_fn != nullptr) {
     record.user_data_delete_fn(record.user_data);
   }
+  NotifySettled();
+}
+
+bool ReferenceCountedFutureImpl::SettledLocked(FutureHandleId id) const {
+  const FutureBacking* backing = FindBacking(id);
+  if (backing == nullptr) return true;
+  return backing->status != kFutureStatusPending &&
+         backing->running_callbacks == 0 &&
+         backing->single_callback == nullptr &&
+         backing->additional_callbacks.empty();
+}
+
+void ReferenceCountedFutureImpl::NotifySettled() {
+  if (settle_waiters_ > 0) settled_.notify_all();
+}
+
+bool ReferenceCountedFutureImpl::WaitForCompletion(const FutureHandle& handle,
+                                                   int64_t timeout_ms) {
+  // A day at most per wait, so that the deadline cannot overflow.
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(std::clamp<int64_t>(timeout_ms, 0, 86400000));
+  MutexLock lock(mutex_);
+  WaitableMutex waitable(mutex_);
+  ++settle_waiters_;
+  bool settled;
+  while (!(settled = SettledLocked(handle.id()))) {
+    if (timeout_ms < 0) {
+      settled_.wait(waitable);
+    } else if (settled_.wait_until(waitable, deadline) ==
+               std::cv_status::timeout) {
+      settled = SettledLocked(handle.id());
+      break;
+    }
+  }
+  --settle_waiters_;
+  return settled;
 }
 
 CompletionCallbackHandle ReferenceCountedFutureImpl::AddCompletionCallback(
@@ -354,7 +412,7 @@ CompletionCallbackHandle ReferenceCountedFutureImpl::AddCompletionCallback(
     // before completion belong to the completing thread, which is running
     // them, so none of them is replaced.
     Future<void> future(this, FutureHandle(handle.id()));
-    RunCallback(future, record);
+    RunCallback(handle.id(), future, record);
     return CompletionCallbackHandle();
   }
 

@@ -1,6 +1,7 @@
 #ifndef FIREBASE_FUTURES_REFERENCE_COUNTED_FUTURE_IMPL_H_
 #define FIREBASE_FUTURES_REFERENCE_COUNTED_FUTURE_IMPL_H_
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ struct FutureBacking {
   int error = 0;
   std::string error_message;
   int reference_count = 0;
+  // Its completion callbacks running now, with the API mutex released.
+  int running_callbacks = 0;
   // The typed result (null for Future<void>), freed by data_delete_fn.
   void* data = nullptr;
   void (*data_delete_fn)(void*) = nullptr;
@@ -90,6 +93,11 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   void UnregisterFuture(Future<void>* future) override;
   void RegisterHandle(FutureHandle* handle) override;
   void UnregisterHandle(FutureHandle* handle) override;
+  // Waits on a condition that completion and each callback's return
+  // signal; must not be called with mutex() held (the wait could not
+  // release it).
+  bool WaitForCompletion(const FutureHandle& handle,
+                         int64_t timeout_ms) override EXCLUDES(mutex_);
 
   // A pending future whose result is a default-constructed T (none for
   // void). When 0 <= index < last_result_count() it becomes that index's
@@ -178,9 +186,14 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
                        const void* context) REQUIRES(mutex_);
   // Runs and removes every registered callback of `id`, one by one.
   void RunCallbacks(FutureHandleId id) REQUIRES(mutex_);
-  // Runs one callback with the mutex released, then its user-data deleter.
-  void RunCallback(const Future<void>& future,
+  // Runs one callback of `future` (whose id is `id`) with the mutex
+  // released, then its user-data deleter.
+  void RunCallback(FutureHandleId id, const Future<void>& future,
                    const CompletionCallbackRecord& record) REQUIRES(mutex_);
+  // Complete, and no callback left to run or running (or gone).
+  bool SettledLocked(FutureHandleId id) const REQUIRES(mutex_);
+  // Wakes the waiters of WaitForCompletion to look again.
+  void NotifySettled() REQUIRES(mutex_);
   // Drops one reference; the last one destroys the backing.
   void ReleaseReference(FutureHandleId id) REQUIRES(mutex_);
   // Frees everything a backing owns, after it has left the map.
@@ -207,6 +220,10 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   CleanupRegistry handle_cleanup_;
   // Callbacks may run on several threads at once, so this is a count.
   int running_callbacks_ GUARDED_BY(mutex_);
+  // Signalled, while waiters are counted, when a future completes and when
+  // one of its callbacks returns.
+  std::condition_variable_any settled_;
+  int settle_waiters_ GUARDED_BY(mutex_) = 0;
   // References of Futures detached while the API is being destroyed.
   std::vector<FutureHandleId> detached_futures_;
 };
