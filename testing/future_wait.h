@@ -5,7 +5,7 @@
 #include "firebase/futures/future_wait.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Waits until `future` is complete and its completion callbacks have
 // returned, at most `timeout_ms`; true when so (or invalid) in time.
@@ -13,7 +13,7 @@ inline bool WaitForFuture(const Future<void>& future, int timeout_ms = 20000) {
   return WaitForCompletion(future, timeout_ms);
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_FUTURE_WAIT_H_

@@ -375,7 +375,7 @@ void ReferenceCountedFutureImpl::NotifySettled() {
 
 bool ReferenceCountedFutureImpl::WaitForCompletion(const FutureHandle& handle,
                                                    int64_t timeout_ms) {
-  // A day at most per wait, so that the deadline cannot overflow.
+  // A longer limit is cut to a day, so that the deadline cannot overflow.
   const auto deadline =
       std::chrono::steady_clock::now() +
       std::chrono::milliseconds(std::clamp<int64_t>(timeout_ms, 0, 86400000));

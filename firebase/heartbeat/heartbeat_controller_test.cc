@@ -30,7 +30,7 @@ namespace firebase {
 namespace heartbeat {
 namespace {
 
-using testing::CalendarDay;
+using test::CalendarDay;
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
@@ -38,7 +38,7 @@ using ::testing::IsEmpty;
 std::string DecodePayload(const std::string& payload) {
   std::string compressed, json;
   EXPECT_TRUE(Base64Decode(payload, &compressed));
-  EXPECT_TRUE(testing::Gunzip(compressed, &json));
+  EXPECT_TRUE(test::Gunzip(compressed, &json));
   return json;
 }
 
@@ -114,8 +114,8 @@ class HeartbeatControllerTest : public ::testing::Test {
     EXPECT_TRUE(HeartbeatStorage(key, logger_).WriteHeartbeats(stored));
   }
 
-  testing::DataHome data_home_;
-  testing::RecordingLogger logger_;
+  test::DataHome data_home_;
+  test::RecordingLogger logger_;
   FakeDateProvider dates_{CalendarDay(0)};
   std::atomic<int64_t> now_{1700000000};
   std::string agent_;
@@ -262,8 +262,8 @@ TEST_F(HeartbeatControllerTest, FileErrorsSkipLoggingAndThePayload) {
 }
 
 TEST(HeartbeatAppTest, CreatingAnAppRecordsToday) {
-  testing::DataHome data_home;
-  App* app = App::Create(testing::RequiredAppOptions(), "heartbeat-app");
+  test::DataHome data_home;
+  App* app = App::Create(test::RequiredAppOptions(), "heartbeat-app");
   ASSERT_NE(app, nullptr);
   std::shared_ptr<HeartbeatController> controller =
       app->GetHeartbeatController();
