@@ -37,10 +37,10 @@ namespace firebase_auth_windows {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using firebase::testing::FakeAuthService;
-using firebase::testing::FakeAuthSession;
-using firebase::testing::MessengerHarness;
-namespace wire = firebase::testing::wire;
+using firebase::test::FakeAuthService;
+using firebase::test::FakeAuthSession;
+using firebase::test::MessengerHarness;
+namespace wire = firebase::test::wire;
 
 std::string HostChannel(const std::string& method) {
   return "dev.flutter.pigeon.firebase_auth_platform_interface."
@@ -72,7 +72,7 @@ void BM_BridgeVsEngineSignIn(benchmark::State& state) {
                   wire::String("pw")});
   const std::string channel = HostChannel("signInWithEmailAndPassword");
   auto bridge = [&] {
-    firebase::testing::ChannelReply reply = harness.Send(channel, request);
+    firebase::test::ChannelReply reply = harness.Send(channel, request);
     return reply.received && reply.bytes.size() > 3 && reply.bytes[2] == 141;
   };
   firebase::Semaphore done;
@@ -155,7 +155,7 @@ int64_t RealNowMs() {
 }
 
 void BM_StartupStall(benchmark::State& state) {
-  firebase::testing::ManualAuthClock clock(RealNowMs());
+  firebase::test::ManualAuthClock clock(RealNowMs());
   FakeAuthSession session("stall_bench");
   firebase::SetLogLevel(firebase::kLogLevelWarning);
   double longest_ms = 0;
@@ -166,7 +166,7 @@ void BM_StartupStall(benchmark::State& state) {
     session.SignIn("stall-uid", "tok-old", "stall@example.com");
     session.DeleteAuth();
     clock.AdvanceMs(2 * 3600 * 1000);
-    firebase::testing::HttpReply renewal;
+    firebase::test::HttpReply renewal;
     renewal.body = R"({"id_token":"tok-new","refresh_token":"refresh-new",)"
                    R"("expires_in":"3600"})";
     renewal.delay_ms = 2000;
@@ -183,7 +183,7 @@ void BM_StartupStall(benchmark::State& state) {
           std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     };
     const wire::Bytes app = wire::List({App("stall_bench")});
-    std::vector<std::shared_ptr<firebase::testing::PendingReply>> replies;
+    std::vector<std::shared_ptr<firebase::test::PendingReply>> replies;
     step([&] {
       FirebaseAuthPluginCApiRegisterWithRegistrar(harness.registrar());
     });
@@ -201,7 +201,7 @@ void BM_StartupStall(benchmark::State& state) {
     });
     step([&] {
       replies.push_back(harness.SendAsync(
-          state_channel, firebase::testing::EncodeMethodCall("listen")));
+          state_channel, firebase::test::EncodeMethodCall("listen")));
     });
     step([&] {
       replies.push_back(
@@ -209,7 +209,7 @@ void BM_StartupStall(benchmark::State& state) {
     });
     step([&] {
       replies.push_back(harness.SendAsync(
-          token_channel, firebase::testing::EncodeMethodCall("listen")));
+          token_channel, firebase::test::EncodeMethodCall("listen")));
     });
     step([&] {
       replies.push_back(harness.SendAsync(

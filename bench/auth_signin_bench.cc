@@ -28,7 +28,7 @@ namespace auth {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using firebase::testing::FakeAuthService;
+using firebase::test::FakeAuthService;
 
 FakeAuthService& Service() {
   static FakeAuthService* service = [] {
@@ -44,7 +44,7 @@ FakeAuthService& Service() {
 App* BenchApp() {
   static App* app = [] {
     SetLogLevel(kLogLevelWarning);
-    return App::Create(firebase::testing::RequiredAppOptions(), "bench");
+    return App::Create(firebase::test::RequiredAppOptions(), "bench");
   }();
   return app;
 }

@@ -58,10 +58,10 @@ class TokenListener : public IdTokenListener {
 
 // One signed-in user with a fresh token; the ID token listener starts the
 // refresher. Made once: the resident-memory figure is of this state.
-firebase::testing::FakeAuthSession& Session() {
-  static firebase::testing::FakeAuthSession* session = [] {
+firebase::test::FakeAuthSession& Session() {
+  static firebase::test::FakeAuthSession* session = [] {
     SetLogLevel(kLogLevelWarning);
-    auto* s = new firebase::testing::FakeAuthSession("bench");
+    auto* s = new firebase::test::FakeAuthSession("bench");
     s->SignIn("bench-uid", Token(), "bench@example.com");
     static TokenListener listener;
     s->auth()->AddIdTokenListener(&listener);
@@ -153,7 +153,7 @@ void BM_SaveLoadUserInMemory(benchmark::State& state) {
 BENCHMARK(BM_SaveLoadUserInMemory)->UseRealTime();
 
 void BM_SaveLoadUserSecretService(benchmark::State& state) {
-  if (!firebase::testing::PrivateKeyringAvailable()) {
+  if (!firebase::test::PrivateKeyringAvailable()) {
     state.SkipWithError(
         "no private Secret Service: run under "
         "scripts/with-test-services");

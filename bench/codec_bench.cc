@@ -72,7 +72,7 @@ BENCHMARK(BM_DecodeTypicalRequest);
 // A typical request delivered to a channel handler that decodes it and
 // answers a short list, the answer captured on the interface side.
 void BM_MessengerRoundTrip(benchmark::State& state) {
-  firebase::testing::MessengerHarness harness;
+  firebase::test::MessengerHarness harness;
   flutter::BasicMessageChannel<> channel(
       harness.binary_messenger(), "bench",
       &flutter::StandardMessageCodec::GetInstance());
@@ -82,7 +82,7 @@ void BM_MessengerRoundTrip(benchmark::State& state) {
         reply(EncodableValue(EncodableList{EncodableValue()}));
       });
   std::vector<uint8_t> request =
-      firebase::testing::EncodeMessage(TypicalRequest());
+      firebase::test::EncodeMessage(TypicalRequest());
   for (auto _ : state) {
     auto reply = harness.Send("bench", request);
     benchmark::DoNotOptimize(reply);

@@ -77,10 +77,10 @@ BENCHMARK(BM_DecodeInitializeAppRequest);
 
 // initializeCore with one app, from the request's bytes to the reply's.
 void BM_InitializeCoreRoundTrip(benchmark::State& state) {
-  firebase::testing::ConfigDir config;
+  firebase::test::ConfigDir config;
   std::unique_ptr<firebase::App> app(
-      firebase::App::Create(firebase::testing::RequiredAppOptions(), "bench"));
-  auto harness = std::make_unique<firebase::testing::MessengerHarness>();
+      firebase::App::Create(firebase::test::RequiredAppOptions(), "bench"));
+  auto harness = std::make_unique<firebase::test::MessengerHarness>();
   FirebaseCorePluginCApiRegisterWithRegistrar(harness->registrar());
   const std::string channel =
       "dev.flutter.pigeon.FirebaseCoreHostApi.initializeCore";

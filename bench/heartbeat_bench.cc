@@ -19,7 +19,7 @@ namespace firebase {
 namespace heartbeat {
 namespace {
 
-using testing::CalendarDay;
+using test::CalendarDay;
 
 constexpr char kUserAgent[] =
     "fire-cpp/12.0.0 fire-cpp-arch/x86_64 "
@@ -51,8 +51,8 @@ void BM_EncodePayloadOfThirtyDates(benchmark::State& state) {
 BENCHMARK(BM_EncodePayloadOfThirtyDates);
 
 void BM_LogHeartbeatJob(benchmark::State& state) {
-  testing::DataHome data_home;  // Never the user's own folder.
-  testing::RecordingLogger logger;
+  test::DataHome data_home;  // Never the user's own folder.
+  test::RecordingLogger logger;
   NextDayProvider dates;
   HeartbeatController controller(".bench", GetUserAgent, logger, dates);
   for (auto _ : state) {

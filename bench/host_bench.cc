@@ -51,7 +51,7 @@ class Host {
   Host() {
     std::filesystem::permissions(runtime_.path(),
                                  std::filesystem::perms::owner_all);
-    std::string address = firebase::testing::EmulatorAddress();
+    std::string address = firebase::test::EmulatorAddress();
     process_ = std::make_unique<host_testing::HostProcess>(
         std::string(MARROWSTANZA_RUN_DIR) + "/relay/Marrowstanza",
         std::vector<std::string>{},
@@ -116,7 +116,7 @@ class Host {
   }
 
  private:
-  firebase::testing::TempDir runtime_;
+  firebase::test::TempDir runtime_;
   std::unique_ptr<host_testing::HostProcess> process_;
   std::unique_ptr<relay::Client> client_;
 };
@@ -158,7 +158,7 @@ long ResidentKiB(pid_t pid) {
 }
 
 void BM_IdleMemorySignedIn(benchmark::State& state) {
-  std::string address = firebase::testing::EmulatorAddress();
+  std::string address = firebase::test::EmulatorAddress();
   if (address.empty()) {
     state.SkipWithError("no local auth emulator");
     return;
@@ -177,7 +177,7 @@ void BM_IdleMemorySignedIn(benchmark::State& state) {
 BENCHMARK(BM_IdleMemorySignedIn)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_SignInRelayVsEngine(benchmark::State& state) {
-  std::string address = firebase::testing::EmulatorAddress();
+  std::string address = firebase::test::EmulatorAddress();
   if (address.empty()) {
     state.SkipWithError("no local auth emulator");
     return;
@@ -189,7 +189,7 @@ void BM_SignInRelayVsEngine(benchmark::State& state) {
   host.Call(std::string(kAuth) + "createUserWithEmailAndPassword",
             {Host::App(), EncodableValue(email), EncodableValue("secret-1")});
 
-  firebase::AppOptions options = firebase::testing::RequiredAppOptions();
+  firebase::AppOptions options = firebase::test::RequiredAppOptions();
   options.set_api_key("bench-key");
   options.set_project_id("demo-marrowstanza");
   std::unique_ptr<firebase::App> app(

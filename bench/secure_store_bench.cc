@@ -30,8 +30,7 @@ std::string Record() {
   return text;
 }
 
-void SaveLoad(benchmark::State& state,
-              std::shared_ptr<CredentialVault> vault) {
+void SaveLoad(benchmark::State& state, std::shared_ptr<CredentialVault> vault) {
   UserSecureManager manager(std::make_unique<UserSecureVaultInternal>(
       "auth", "org.marrowstanza.bench", vault));
   const std::string record = Record();
@@ -56,13 +55,14 @@ void BM_SaveLoadInMemory(benchmark::State& state) {
 BENCHMARK(BM_SaveLoadInMemory)->UseRealTime();
 
 void BM_SaveLoadSecretService(benchmark::State& state) {
-  if (!firebase::testing::PrivateKeyringAvailable()) {
-    state.SkipWithError("no private Secret Service: run under "
-                        "scripts/with-test-services");
+  if (!firebase::test::PrivateKeyringAvailable()) {
+    state.SkipWithError(
+        "no private Secret Service: run under "
+        "scripts/with-test-services");
     return;
   }
-  SaveLoad(state, std::shared_ptr<CredentialVault>(
-                      CreatePlatformCredentialVault()));
+  SaveLoad(state,
+           std::shared_ptr<CredentialVault>(CreatePlatformCredentialVault()));
 }
 BENCHMARK(BM_SaveLoadSecretService)->UseRealTime();
 

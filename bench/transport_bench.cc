@@ -24,8 +24,8 @@ namespace rest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using firebase::testing::HttpReply;
-using firebase::testing::TestHttpServer;
+using firebase::test::HttpReply;
+using firebase::test::TestHttpServer;
 
 const char kRequestBody[] =
     "{\"email\":\"someone@example.com\",\"password\":\"secret\","

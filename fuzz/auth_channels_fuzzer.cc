@@ -109,15 +109,14 @@ struct Host {
     setenv("XDG_DATA_HOME", folder, 1);
     unsetenv("USE_AUTH_EMULATOR");
     firebase::LogSetCallback(Sink, nullptr);
-    app = firebase::App::Create(firebase::testing::RequiredAppOptions(),
-                                kAppName);
+    app = firebase::App::Create(firebase::test::RequiredAppOptions(), kAppName);
     auth = firebase::auth::Auth::GetAuth(app);
     // Events go nowhere.
     messenger->SetOutboundSink([](const std::string&, const uint8_t*, size_t,
                                   flutter_engine::Messenger::Reply) {});
     FirebaseAuthPluginCApiRegisterWithRegistrar(registrar.ref());
     // Both event channels exist from the start.
-    const std::vector<uint8_t> app_message = firebase::testing::EncodeMessage(
+    const std::vector<uint8_t> app_message = firebase::test::EncodeMessage(
         flutter::EncodableValue(
             flutter::EncodableList{flutter::CustomEncodableValue(
                 firebase_auth_windows::AuthPigeonFirebaseApp(kAppName))}),
@@ -130,7 +129,7 @@ struct Host {
     }
   }
 
-  firebase::testing::MemoryUserStore store;
+  firebase::test::MemoryUserStore store;
   flutter_engine::Messenger* messenger = flutter_engine::Messenger::Create();
   flutter_engine::Registrar registrar{messenger};
   firebase::App* app = nullptr;
@@ -148,7 +147,7 @@ struct Answer {
 void CheckReply(const std::vector<uint8_t>& reply, bool event_channel) {
   if (reply.empty()) return;
   if (event_channel) {
-    if (!firebase::testing::DecodeEnvelope(reply)) __builtin_trap();
+    if (!firebase::test::DecodeEnvelope(reply)) __builtin_trap();
     return;
   }
   std::unique_ptr<flutter::EncodableValue> value =

@@ -66,7 +66,7 @@ class HostTest : public ::testing::Test {
     // to the shared one under /tmp).
     std::filesystem::permissions(runtime_.path(),
                                  std::filesystem::perms::owner_all);
-    std::string address = firebase::testing::EmulatorAddress();
+    std::string address = firebase::test::EmulatorAddress();
     std::string port = address.substr(address.rfind(':') + 1);
     // Every app goes to the emulator (or to nothing), never to the
     // production services.
@@ -144,7 +144,7 @@ class HostTest : public ::testing::Test {
   // Creates the app "e2e" against the emulator; false (and the test is
   // skipped) without one.
   bool AuthApp(relay::Client* client) {
-    std::string address = firebase::testing::EmulatorAddress();
+    std::string address = firebase::test::EmulatorAddress();
     if (address.empty()) return false;
     Pigeon(client, std::string(kCore) + "initializeApp",
            {EncodableValue(app_name_), Options("e2e-key")});
@@ -248,7 +248,7 @@ class HostTest : public ::testing::Test {
     return std::get<std::string>(info->fields[0]);
   }
 
-  firebase::testing::TempDir runtime_;
+  firebase::test::TempDir runtime_;
   const std::string app_name_ =
       "e2e-" + std::to_string(getpid()) + "-" +
       std::to_string(
@@ -612,7 +612,7 @@ TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
 // The user signed in just before the host is told to end is in the
 // credential store when it has ended: the next start finds it.
 TEST_F(HostTest, SigtermRightAfterASignInLosesNothing) {
-  if (!firebase::testing::PrivateKeyringAvailable()) {
+  if (!firebase::test::PrivateKeyringAvailable()) {
     GTEST_SKIP() << "no private Secret Service (scripts/with-test-services)";
   }
   std::string email = Email("sigterm");

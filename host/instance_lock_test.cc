@@ -12,7 +12,7 @@ namespace {
 // The lock is per process on Windows and per open file on Linux: two
 // holders in one process see each other, as two processes do.
 TEST(InstanceLockTest, OneHolderAtATimeUntilItLetsGo) {
-  firebase::testing::TempDir runtime;
+  firebase::test::TempDir runtime;
   std::filesystem::permissions(runtime.path(),
                                std::filesystem::perms::owner_all);
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);

@@ -6,7 +6,7 @@
 #include "firebase/base/semaphore.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Returns once every job queued on the Auth's worker so far has run (the
 // worker runs jobs in order): after it, the first notification after
@@ -19,7 +19,7 @@ inline void DrainAuthWorker(auth::Auth* auth) {
   done.Wait();
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_AUTH_WORKER_H_

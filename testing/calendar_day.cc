@@ -5,12 +5,12 @@
 #include "firebase/heartbeat/date_provider.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 std::string CalendarDay(int n) {
   using namespace std::chrono;
   return heartbeat::FormatDate(sys_days{year{2024} / January / 1} + days{n});
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

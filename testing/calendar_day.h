@@ -4,13 +4,13 @@
 #include <string>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // The date `n` days after 2024-01-01 as "YYYY-MM-DD": a calendar for tests
 // that move through days.
 std::string CalendarDay(int n);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_CALENDAR_DAY_H_

@@ -6,7 +6,7 @@
 #include "firebase/app/app_options.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 ConfigDir::ConfigDir() : previous_prefix_(AppOptions::ConfigFilePrefix()) {
   AppOptions::SetConfigFilePrefix(dir_.path() + "/");
@@ -23,5 +23,5 @@ std::string ConfigDir::Write(const std::string& name,
   return path;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

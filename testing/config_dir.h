@@ -6,7 +6,7 @@
 #include "testing/temp_dir.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // A throw-away folder where the configuration files are looked for while
 // the object lives; the previous place is restored on destruction. Starts
@@ -30,7 +30,7 @@ class ConfigDir {
   std::string previous_prefix_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_CONFIG_DIR_H_

@@ -7,7 +7,7 @@
 #include "firebase/auth/auth.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Listeners that count their calls and may run a test's action inside
 // the notification. Thread-safety: the counts are atomic; set the action
@@ -32,7 +32,7 @@ class CountingTokenListener : public auth::IdTokenListener {
   std::function<void(auth::Auth*)> on_call;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_COUNTING_LISTENERS_H_

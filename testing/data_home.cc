@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 namespace {
 
@@ -35,5 +35,5 @@ void DataHome::Set(const std::string& path) {
   SetVariable(path_);
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

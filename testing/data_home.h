@@ -6,7 +6,7 @@
 #include "testing/temp_dir.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Points the local application data folder at a fresh throw-away folder
 // while the object lives, so that each test starts without stored files;
@@ -33,7 +33,7 @@ class DataHome {
   std::string previous_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_DATA_HOME_H_

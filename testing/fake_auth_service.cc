@@ -3,7 +3,7 @@
 #include "firebase/auth/service_hosts.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 namespace {
 
@@ -132,5 +132,5 @@ std::string FakeAuthService::ErrorBody(int code, const std::string& message,
   return body;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

@@ -7,7 +7,7 @@
 #include "testing/test_http_server.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // A scriptable stand-in for the Identity Toolkit (v3 relying-party and v1
 // accounts) and Secure Token services on the local test HTTP server. Its
@@ -72,7 +72,7 @@ class FakeAuthService {
   TestHttpServer server_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_FAKE_AUTH_SERVICE_H_

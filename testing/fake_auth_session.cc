@@ -9,7 +9,7 @@
 #include "testing/test_apps.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 FakeAuthSession::FakeAuthSession(const std::string& app_name)
     : FakeAuthSession(app_name, RequiredAppOptions()) {}
@@ -87,5 +87,5 @@ bool FakeAuthSession::StoredUser(auth::UserData* user,
   return true;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

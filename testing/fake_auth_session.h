@@ -13,7 +13,7 @@
 #include "testing/memory_user_store.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // An App ("test-key" as API key) with its Auth sending everything to a
 // FakeAuthService and keeping its user in an in-memory vault: what the
@@ -67,7 +67,7 @@ class FakeAuthSession {
   std::shared_ptr<Semaphore> load_gate_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_FAKE_AUTH_SESSION_H_

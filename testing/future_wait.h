@@ -1,27 +1,19 @@
 #ifndef TESTING_FUTURE_WAIT_H_
 #define TESTING_FUTURE_WAIT_H_
 
-#include <chrono>
-#include <thread>
-
 #include "firebase/futures/future.h"
+#include "firebase/futures/future_wait.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
-// Waits until `future` is no longer pending, at most `timeout_ms`; true
-// when it completed (or is invalid) in time.
+// Waits until `future` is complete and its completion callbacks have
+// returned, at most `timeout_ms`; true when so (or invalid) in time.
 inline bool WaitForFuture(const Future<void>& future, int timeout_ms = 20000) {
-  auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (future.status() == kFutureStatusPending) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return WaitForCompletion(future, timeout_ms);
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_FUTURE_WAIT_H_

@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 bool Gunzip(const std::string& data, std::string* output) {
   z_stream stream = {};
@@ -28,5 +28,5 @@ bool Gunzip(const std::string& data, std::string* output) {
   return complete;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

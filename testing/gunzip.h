@@ -4,7 +4,7 @@
 #include <string>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Inflates a gzip stream with zlib's own reader, which checks the header,
 // the CRC-32 and the length. False when the stream is not valid gzip.
@@ -12,7 +12,7 @@ namespace testing {
 // Thread-safety: reentrant.
 bool Gunzip(const std::string& data, std::string* output);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_GUNZIP_H_

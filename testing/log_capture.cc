@@ -1,7 +1,7 @@
 #include "testing/log_capture.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 LogCapture::LogCapture(LogLevel level) : mutex_(Mutex::kModeNonRecursive) {
   previous_callback_ = LogGetCallback(&previous_user_data_);
@@ -64,5 +64,5 @@ void LogCapture::Clear() {
   lines_.clear();
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

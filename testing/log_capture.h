@@ -8,7 +8,7 @@
 #include "firebase/base/mutex.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Installs a sink that records every message (assertions included, which
 // then do not abort) and restores the previous sink on destruction. The
@@ -51,7 +51,7 @@ class LogCapture {
   LogLevel previous_level_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_LOG_CAPTURE_H_

@@ -3,7 +3,7 @@
 #include "firebase/base/semaphore.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 ManualAuthClock::ManualAuthClock(int64_t now_ms) : now_ms_(now_ms) {
   auth::SetAuthClock(this);
@@ -20,5 +20,5 @@ bool ManualAuthClock::WaitMs(Semaphore* semaphore, uint32_t milliseconds) {
   }
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

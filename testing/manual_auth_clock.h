@@ -7,7 +7,7 @@
 #include "firebase/auth/auth_clock.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // An Auth clock that only moves when told, installed for every Auth from
 // construction to destruction. Waits on it end when their semaphore is
@@ -33,7 +33,7 @@ class ManualAuthClock : public auth::AuthClock {
   std::atomic<int64_t> now_ms_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_MANUAL_AUTH_CLOCK_H_

@@ -5,7 +5,7 @@
 #include "firebase/secure/user_secure_vault_internal.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 namespace {
 
@@ -40,5 +40,5 @@ void MemoryUserStore::Save(const std::string& app_identifier,
   store.SaveUserData(app_name, text);
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

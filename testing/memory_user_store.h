@@ -7,7 +7,7 @@
 #include "firebase/secure/memory_credential_vault.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Keeps the stored users of every Auth created while it lives in one
 // in-memory credential vault instead of the operating system's store, so
@@ -36,7 +36,7 @@ class MemoryUserStore {
   std::shared_ptr<app::secure::MemoryCredentialVault> vault_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_MEMORY_USER_STORE_H_

@@ -8,7 +8,7 @@
 #include "platform/flutter/standard_method_codec.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 ChannelReply PendingReply::Wait(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -144,5 +144,5 @@ std::optional<Envelope> DecodeEnvelope(
   return envelope;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

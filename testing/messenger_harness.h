@@ -18,7 +18,7 @@
 #include "platform/flutter/standard_codec_serializer.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // What came back for one message.
 struct ChannelReply {
@@ -138,7 +138,7 @@ std::optional<Envelope> DecodeEnvelope(
     const std::vector<uint8_t>& bytes,
     const flutter::StandardCodecSerializer* serializer = nullptr);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_MESSENGER_HARNESS_H_

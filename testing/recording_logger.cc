@@ -3,7 +3,7 @@
 #include <cstdio>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 std::vector<std::string> RecordingLogger::messages() const {
   MutexLock lock(mutex_);
@@ -27,5 +27,5 @@ void RecordingLogger::LogMessageImplV(LogLevel level, const char* format,
   messages_.push_back(LogLevelPrefix(level) + text);
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

@@ -8,7 +8,7 @@
 #include "firebase/base/mutex.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // An app logger that keeps what it is given instead of passing it on, so a
 // test sees which messages went through this logger in particular.
@@ -32,7 +32,7 @@ class RecordingLogger : public Logger {
   mutable std::vector<std::string> messages_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_RECORDING_LOGGER_H_

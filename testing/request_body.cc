@@ -3,7 +3,7 @@
 #include "firebase/util/variant_json.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 Variant RequestBody(const HttpRequestRecord& request) {
   return JsonToVariant(request.body.c_str());
@@ -17,5 +17,5 @@ std::string BodyMember(const HttpRequestRecord& request, const char* name) {
   return std::string(it->second.string_view());
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

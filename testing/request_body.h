@@ -7,7 +7,7 @@
 #include "testing/test_http_server.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // The JSON body of a recorded request as a Variant (null when it is not
 // JSON).
@@ -16,7 +16,7 @@ Variant RequestBody(const HttpRequestRecord& request);
 // A string member of the body, or "<absent>" when there is none.
 std::string BodyMember(const HttpRequestRecord& request, const char* name);
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_REQUEST_BODY_H_

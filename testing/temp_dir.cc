@@ -6,7 +6,7 @@
 #include <system_error>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 TempDir::TempDir() {
   std::filesystem::path base = std::filesystem::temp_directory_path();
@@ -32,5 +32,5 @@ std::string TempDir::Join(const std::string& name) const {
   return path_ + "/" + name;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

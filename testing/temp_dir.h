@@ -4,7 +4,7 @@
 #include <string>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds on destruction. Thread-safety: none needed (one owner).
@@ -24,7 +24,7 @@ class TempDir {
   std::string path_;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_TEMP_DIR_H_

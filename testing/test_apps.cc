@@ -1,7 +1,7 @@
 #include "testing/test_apps.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 AppOptions RequiredAppOptions() {
   AppOptions options;
@@ -11,5 +11,5 @@ AppOptions RequiredAppOptions() {
   return options;
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

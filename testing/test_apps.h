@@ -4,13 +4,13 @@
 #include "firebase/app/app_options.h"
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Options with just the required members set ("key", "app", "project"):
 // enough to create an app without any configuration file.
 AppOptions RequiredAppOptions();
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_TEST_APPS_H_

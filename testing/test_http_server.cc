@@ -18,7 +18,7 @@ extern "C" const char* __tsan_default_suppressions() {
 }
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 const std::string* HttpRequestRecord::header(std::string_view name) const {
   auto same = [](char a, char b) {
@@ -211,5 +211,5 @@ size_t TestHttpServer::request_count() const { return impl_->request_count(); }
 
 void TestHttpServer::ClearRequests() { impl_->ClearRequests(); }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

@@ -11,7 +11,7 @@
 #include <vector>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // What the test server answers to one request.
 struct HttpReply {
@@ -87,7 +87,7 @@ class TestHttpServer {
   int port_ = 0;
 };
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_TEST_HTTP_SERVER_H_

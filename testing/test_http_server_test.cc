@@ -4,7 +4,7 @@
 #include <httplib.h>
 
 namespace firebase {
-namespace testing {
+namespace test {
 namespace {
 
 TEST(TestHttpServerTest, RecordsRequestsAndAnswersByMethodAndPath) {
@@ -49,5 +49,5 @@ TEST(TestHttpServerTest, RecordsRequestsAndAnswersByMethodAndPath) {
 }
 
 }  // namespace
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  firebase::testing::TempDir home;
+  firebase::test::TempDir home;
 #if defined(_WIN32)
   _putenv_s("LOCALAPPDATA", home.path().c_str());
 #else

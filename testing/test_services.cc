@@ -4,7 +4,7 @@
 #include <fstream>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 std::string EmulatorAddress() {
   const char* file = std::getenv("MARROWSTANZA_EMULATOR_ADDRESS_FILE");
@@ -20,5 +20,5 @@ bool PrivateKeyringAvailable() {
   return keyring != nullptr && *keyring != '\0';
 }
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

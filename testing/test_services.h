@@ -4,7 +4,7 @@
 #include <string>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // "host:port" of the local auth emulator that the ctest fixture started,
 // or empty when there is none (the test should then skip).
@@ -14,7 +14,7 @@ std::string EmulatorAddress();
 // (scripts/with-test-services). Tests must not touch a keyring otherwise.
 bool PrivateKeyringAvailable();
 
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_TEST_SERVICES_H_

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 namespace firebase {
-namespace testing {
+namespace test {
 namespace wire {
 
 namespace {
@@ -93,5 +93,5 @@ Bytes ErrorReply(std::string_view text) {
 Bytes VoidReply() { return List({Null()}); }
 
 }  // namespace wire
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase

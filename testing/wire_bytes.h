@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace firebase {
-namespace testing {
+namespace test {
 
 // Standard-format messages written out by hand, byte by byte, the way the
 // interface code sends them: golden requests and replies that do not
@@ -36,7 +36,7 @@ Bytes ErrorReply(std::string_view text);  // [text, "Error", null]
 Bytes VoidReply();                        // [null]
 
 }  // namespace wire
-}  // namespace testing
+}  // namespace test
 }  // namespace firebase
 
 #endif  // TESTING_WIRE_BYTES_H_

@@ -27,15 +27,15 @@
 namespace firebase_auth_windows {
 namespace {
 
-using firebase::testing::DecodeEnvelope;
-using firebase::testing::DecodeMessage;
-using firebase::testing::EncodeMethodCall;
-using firebase::testing::Envelope;
-using firebase::testing::MessengerHarness;
+using firebase::test::DecodeEnvelope;
+using firebase::test::DecodeMessage;
+using firebase::test::EncodeMethodCall;
+using firebase::test::Envelope;
+using firebase::test::MessengerHarness;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
-namespace wire = firebase::testing::wire;
+namespace wire = firebase::test::wire;
 
 std::string UniqueEmail(const char* name) {
   static std::atomic<int> counter{0};
@@ -114,10 +114,10 @@ std::string EventUid(const wire::Bytes& bytes) {
 class AuthPluginEmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    address_ = firebase::testing::EmulatorAddress();
+    address_ = firebase::test::EmulatorAddress();
     if (address_.empty()) GTEST_SKIP() << "no local auth emulator";
-    if (!firebase::testing::PrivateKeyringAvailable()) store_.emplace();
-    firebase::AppOptions options = firebase::testing::RequiredAppOptions();
+    if (!firebase::test::PrivateKeyringAvailable()) store_.emplace();
+    firebase::AppOptions options = firebase::test::RequiredAppOptions();
     options.set_api_key("fake-api-key");
     options.set_project_id("demo-marrowstanza");
     // Unique across the test processes that run at the same time: the
@@ -162,7 +162,7 @@ class AuthPluginEmulatorTest : public ::testing::Test {
     list.insert(list.end(), message.begin(), message.end());
     for (const wire::Bytes& arg : args)
       list.insert(list.end(), arg.begin(), arg.end());
-    firebase::testing::ChannelReply reply =
+    firebase::test::ChannelReply reply =
         harness_->Send(channel, list, std::chrono::seconds(30));
     EXPECT_TRUE(reply.received) << channel;
     return Read(reply.bytes);
@@ -201,7 +201,7 @@ class AuthPluginEmulatorTest : public ::testing::Test {
 
   std::string address_;
   std::string app_name_;
-  std::optional<firebase::testing::MemoryUserStore> store_;
+  std::optional<firebase::test::MemoryUserStore> store_;
   std::unique_ptr<firebase::App> app_;
   std::unique_ptr<MessengerHarness> harness_;
 };
@@ -371,7 +371,7 @@ TEST_F(AuthPluginEmulatorTest, CredentialsOfEveryRecognisedSignInMethod) {
 // The user stays across a restart of the engine, kept in the private
 // Secret Service; the first events of the new engine carry it.
 TEST_F(AuthPluginEmulatorTest, RestartWithAStoredUser) {
-  if (!firebase::testing::PrivateKeyringAvailable()) {
+  if (!firebase::test::PrivateKeyringAvailable()) {
     GTEST_SKIP() << "no private Secret Service";
   }
   const std::string email = UniqueEmail("restart");

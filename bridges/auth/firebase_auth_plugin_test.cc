@@ -29,20 +29,20 @@
 namespace firebase_auth_windows {
 namespace {
 
-using firebase::testing::ChannelReply;
-using firebase::testing::DecodeEnvelope;
-using firebase::testing::DecodeMessage;
-using firebase::testing::EncodeMethodCall;
-using firebase::testing::Envelope;
-using firebase::testing::FakeAuthService;
-using firebase::testing::FakeAuthSession;
-using firebase::testing::LogCapture;
-using firebase::testing::MessengerHarness;
+using firebase::test::ChannelReply;
+using firebase::test::DecodeEnvelope;
+using firebase::test::DecodeMessage;
+using firebase::test::EncodeMethodCall;
+using firebase::test::Envelope;
+using firebase::test::FakeAuthService;
+using firebase::test::FakeAuthSession;
+using firebase::test::LogCapture;
+using firebase::test::MessengerHarness;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
 using ::testing::HasSubstr;
-namespace wire = firebase::testing::wire;
+namespace wire = firebase::test::wire;
 
 constexpr char kApp[] = "auth_plugin_app";
 
@@ -560,7 +560,7 @@ TEST_F(FirebaseAuthPluginTest, PhoneNumberUpdates) {
 TEST_F(FirebaseAuthPluginTest, ProfileUpdatesFollowTheChangeFlags) {
   ASSERT_TRUE(Success(SignIn("uid-q", "q@example.com")));
   session_.service().ClearRequests();
-  firebase::testing::HttpReply update;
+  firebase::test::HttpReply update;
   update.body = R"({"localId":"uid-q","email":"q@example.com"})";
   session_.service().SetReply(FakeAuthService::kSetAccountInfo, update);
   const wire::Bytes reply = Send(
@@ -569,7 +569,7 @@ TEST_F(FirebaseAuthPluginTest, ProfileUpdatesFollowTheChangeFlags) {
           {App(), wire::Record(144, {wire::String("Kept"), wire::Null(),
                                      wire::Bool(false), wire::Bool(true)})}));
   ASSERT_TRUE(Success(reply)) << ::testing::PrintToString(reply);
-  const std::vector<firebase::testing::HttpRequestRecord> requests =
+  const std::vector<firebase::test::HttpRequestRecord> requests =
       session_.service().requests();
   ASSERT_FALSE(requests.empty());
   // The display name is left alone; the photo is deleted (flag set, value
@@ -672,7 +672,7 @@ TEST_F(FirebaseAuthPluginTest, EventsRaceListenCancelAndShutdown) {
                                   "token-t", "t@example.com");
   Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
   Send(HostChannel("registerIdTokenListener"), wire::List({App()}));
-  std::vector<std::shared_ptr<firebase::testing::PendingReply>> replies;
+  std::vector<std::shared_ptr<firebase::test::PendingReply>> replies;
   for (int i = 0; i < 20; ++i) {
     replies.push_back(harness_.SendAsync(
         HostChannel("signInWithEmailAndPassword"),
@@ -687,7 +687,7 @@ TEST_F(FirebaseAuthPluginTest, EventsRaceListenCancelAndShutdown) {
   const size_t sent = harness_.sent().size();
   // Work still queued completes after the shutdown: its answers and events
   // are dropped.
-  firebase::testing::DrainAuthWorker(session_.auth());
+  firebase::test::DrainAuthWorker(session_.auth());
   EXPECT_EQ(harness_.sent().size(), sent);
   EXPECT_EQ(registered_messenger(), nullptr);
 }
@@ -703,7 +703,7 @@ TEST_F(FirebaseAuthPluginTest, PluginGoingFirstTakesItsStreamsAlong) {
   EXPECT_EQ(registered_messenger(), nullptr);
   session_.service().ScriptSignIn(FakeAuthService::kVerifyPassword, "uid-g",
                                   "token-g", "g@example.com");
-  firebase::testing::WaitForFuture(
+  firebase::test::WaitForFuture(
       session_.auth()->SignInWithEmailAndPassword("g@example.com", "p"));
   EXPECT_EQ(
       harness_.WaitForSent(kStateChannel, 2, std::chrono::milliseconds(50))
@@ -725,10 +725,10 @@ class LoadingUserTest : public FirebaseAuthPluginTest {
 
   // Sends on another thread, so that a handler that blocks fails the test
   // instead of hanging it.
-  std::shared_ptr<firebase::testing::PendingReply> SendWithoutBlocking(
+  std::shared_ptr<firebase::test::PendingReply> SendWithoutBlocking(
       const std::string& channel, const wire::Bytes& message) {
-    std::promise<std::shared_ptr<firebase::testing::PendingReply>> sent;
-    std::future<std::shared_ptr<firebase::testing::PendingReply>> result =
+    std::promise<std::shared_ptr<firebase::test::PendingReply>> sent;
+    std::future<std::shared_ptr<firebase::test::PendingReply>> result =
         sent.get_future();
     std::thread([&] {
       sent.set_value(harness_.SendAsync(channel, message));

@@ -16,14 +16,14 @@
 namespace firebase_auth_windows {
 namespace {
 
-using firebase::testing::DecodeMessage;
-using firebase::testing::EncodeMessage;
+using firebase::test::DecodeMessage;
+using firebase::test::EncodeMessage;
 using flutter::CustomEncodableValue;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
 using pigeon::ReadAs;
-namespace wire = firebase::testing::wire;
+namespace wire = firebase::test::wire;
 
 const flutter::StandardCodecSerializer* Host() {
   return &FirebaseAuthHostApiCodecSerializer::GetInstance();

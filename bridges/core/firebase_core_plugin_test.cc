@@ -22,11 +22,11 @@ namespace {
 
 using firebase::App;
 using firebase::kDefaultAppName;
-using firebase::testing::ChannelReply;
-using firebase::testing::ConfigDir;
-using firebase::testing::LogCapture;
-using firebase::testing::MessengerHarness;
-namespace wire = firebase::testing::wire;
+using firebase::test::ChannelReply;
+using firebase::test::ConfigDir;
+using firebase::test::LogCapture;
+using firebase::test::MessengerHarness;
+namespace wire = firebase::test::wire;
 
 constexpr char kInitializeApp[] =
     "dev.flutter.pigeon.FirebaseCoreHostApi.initializeApp";

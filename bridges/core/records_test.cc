@@ -16,13 +16,13 @@
 namespace firebase_core_windows {
 namespace {
 
-using firebase::testing::DecodeMessage;
-using firebase::testing::EncodeMessage;
+using firebase::test::DecodeMessage;
+using firebase::test::EncodeMessage;
 using flutter::CustomEncodableValue;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
-namespace wire = firebase::testing::wire;
+namespace wire = firebase::test::wire;
 
 const flutter::StandardCodecSerializer* Core() {
   return &FirebaseCoreHostApiCodecSerializer::GetInstance();

@@ -17,10 +17,10 @@
 namespace pigeon {
 namespace {
 
-using firebase::testing::ChannelReply;
-using firebase::testing::MessengerHarness;
+using firebase::test::ChannelReply;
+using firebase::test::MessengerHarness;
 using flutter::EncodableValue;
-namespace wire = firebase::testing::wire;
+namespace wire = firebase::test::wire;
 
 TEST(ChannelNameTest, PackageWordAndSuffixAreOptional) {
   EXPECT_EQ(ChannelName("", "FirebaseCoreHostApi", "initializeApp"),

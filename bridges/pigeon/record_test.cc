@@ -16,12 +16,12 @@
 namespace pigeon {
 namespace {
 
-using firebase::testing::DecodeMessage;
-using firebase::testing::EncodeMessage;
+using firebase::test::DecodeMessage;
+using firebase::test::EncodeMessage;
 using flutter::CustomEncodableValue;
 using flutter::EncodableList;
 using flutter::EncodableValue;
-namespace wire = firebase::testing::wire;
+namespace wire = firebase::test::wire;
 
 // Code 128: a required string and an optional 64-bit integer.
 struct Leaf {

@@ -20,8 +20,8 @@ namespace {
 
 // The app gives its controller the library registry's user agent.
 TEST(HeartbeatAppTest, CreatingAnAppRecordsToday) {
-  testing::DataHome data_home;
-  App* app = App::Create(testing::RequiredAppOptions(), "heartbeat-app");
+  test::DataHome data_home;
+  App* app = App::Create(test::RequiredAppOptions(), "heartbeat-app");
   ASSERT_NE(app, nullptr);
   std::shared_ptr<HeartbeatController> controller =
       app->GetHeartbeatController();

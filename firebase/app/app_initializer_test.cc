@@ -10,7 +10,7 @@
 namespace firebase {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 std::vector<std::string>* g_calls = nullptr;
 

@@ -14,8 +14,8 @@
 namespace firebase {
 namespace {
 
-using testing::ConfigDir;
-using testing::LogCapture;
+using test::ConfigDir;
+using test::LogCapture;
 
 // A file as the console writes it, with fields this program does not know.
 constexpr char kConsoleConfig[] = R"({
@@ -298,7 +298,7 @@ TEST(AppOptionsDefaultTest, FilesAreLookedForBesideTheExecutable) {
   EXPECT_EQ(AppOptions::ConfigFilePrefix(), folder);
 
   // A file in the folder the process was started in is not looked at.
-  testing::TempDir start;
+  test::TempDir start;
   ConfigDir config;
   config.Write("google-services.json", ProjectConfig("planted"));
   std::filesystem::copy_file(config.path() + "/google-services.json",

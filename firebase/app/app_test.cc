@@ -21,9 +21,9 @@
 namespace firebase {
 namespace {
 
-using testing::ConfigDir;
-using testing::LogCapture;
-using testing::RequiredAppOptions;
+using test::ConfigDir;
+using test::LogCapture;
+using test::RequiredAppOptions;
 
 std::string Hex(const void* address) {
   char text[16];

@@ -16,8 +16,8 @@
 namespace firebase {
 namespace {
 
-using testing::LogCapture;
-using testing::RequiredAppOptions;
+using test::LogCapture;
+using test::RequiredAppOptions;
 
 constexpr char kSdkUserAgent[] =
     "fire-cpp/12.0.0 fire-cpp-arch/x86_64 "
@@ -36,7 +36,7 @@ class LibraryRegistryTest : public ::testing::Test {
 };
 
 TEST_F(LibraryRegistryTest, UserAgentAfterTheBridgesAndAfterTheFirstApp) {
-  testing::ConfigDir config;
+  test::ConfigDir config;
   EXPECT_EQ(GetUserAgent(), "");
   RegisterLibrary("flutter-fire-auth", "5.5.1", nullptr);
   RegisterLibrary("flutter-fire-core", "3.12.1", nullptr);

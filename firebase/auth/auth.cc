@@ -38,16 +38,16 @@ constexpr int64_t kPendingOperationsWaitMs = 5000;
 struct AuthMap {
   // Serialises GetAuth and deletion; held while an Auth is being built or
   // taken apart.
-  Mutex lifecycle_mutex;
-  // Guards `auths` alone, for lookups from any thread (requests on the
-  // worker, registry functions) that must not wait for a deletion.
+  Mutex lifecycle_mutex ACQUIRED_BEFORE(map_mutex);
+  // For lookups from any thread (requests on the worker, registry
+  // functions) that must not wait for a deletion.
   Mutex map_mutex;
-  std::map<App*, Auth*> auths;
-  // Under map_mutex: the registry calls in progress by Auth, and the
-  // Auths being deleted, each with the semaphore its deletion waits on
-  // until their calls have ended.
-  std::map<Auth*, int> registry_calls;
-  std::map<Auth*, Semaphore*> deleting;
+  std::map<App*, Auth*> auths GUARDED_BY(map_mutex);
+  // The registry calls in progress by Auth, and the Auths being deleted,
+  // each with the semaphore its deletion waits on until their calls have
+  // ended.
+  std::map<Auth*, int> registry_calls GUARDED_BY(map_mutex);
+  std::map<Auth*, Semaphore*> deleting GUARDED_BY(map_mutex);
 };
 
 AuthMap& Auths() {
@@ -129,7 +129,6 @@ bool GetCurrentToken(App* app, void* /*args*/, void* out) {
   AuthData* auth_data = auth->auth_data();
   IdTokenRefreshListener& listener =
       auth_data->auth_impl->token_refresher.listener;
-  MutexLock token_lock(auth_data->token_mutex);
   MutexLock listener_lock(listener.mutex());
   if (out != nullptr) *static_cast<std::string*>(out) = listener.token();
   return true;
@@ -319,8 +318,9 @@ void Auth::DeleteInternal() {
   StopTokenRefresher(this);
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::milliseconds(kPendingOperationsWaitMs);
-  // The last result of each operation: the worker runs jobs in order, so
-  // an earlier future of the same operation is complete by then.
+  // The last result of each operation, until its completion callbacks
+  // have returned too: the worker runs jobs in order, so an earlier future
+  // of the same operation is complete by then.
   for (int operation = 0; operation < kNumAuthFunctions; ++operation) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

@@ -103,7 +103,7 @@ class FunctionRegistryAuthStateListener : public AuthStateListener {
 
  private:
   Mutex mutex_;
-  std::vector<AuthStateCallback> callbacks_;
+  std::vector<AuthStateCallback> callbacks_ GUARDED_BY(mutex_);
 };
 
 // Remembers the last ID token seen and when, and wakes the token
@@ -114,16 +114,15 @@ class IdTokenRefreshListener : public IdTokenListener {
   explicit IdTokenRefreshListener(Semaphore* wake) : wake_(wake) {}
   void OnIdTokenChanged(Auth* auth) override;
 
-  Mutex& mutex() { return mutex_; }
-  // Both under mutex().
-  const std::string& token() const { return token_; }
-  int64_t token_time_ms() const { return token_time_ms_; }
+  Mutex& mutex() LOCK_RETURNED(mutex_) { return mutex_; }
+  const std::string& token() const REQUIRES(mutex_) { return token_; }
+  int64_t token_time_ms() const REQUIRES(mutex_) { return token_time_ms_; }
 
  private:
   Semaphore* wake_;
   Mutex mutex_;
-  int64_t token_time_ms_ = 0;
-  std::string token_;
+  int64_t token_time_ms_ GUARDED_BY(mutex_) = 0;
+  std::string token_ GUARDED_BY(mutex_);
 };
 
 // The token refresher's state (see token_refresh.h). ref_count counts who
@@ -132,10 +131,9 @@ class IdTokenRefreshListener : public IdTokenListener {
 // Lock order: mutex before the listener's mutex before the user-data lock.
 struct TokenRefresher {
   TokenRefresher() : listener(&wake) {}
-  // Guards ref_count and is_shutting_down.
-  Mutex mutex;
-  int32_t ref_count = 0;
-  bool is_shutting_down = false;
+  Mutex mutex ACQUIRED_BEFORE(listener.mutex());
+  int32_t ref_count GUARDED_BY(mutex) = 0;
+  bool is_shutting_down GUARDED_BY(mutex) = false;
   Semaphore wake;
   IdTokenRefreshListener listener;
   std::thread thread;
@@ -162,11 +160,11 @@ struct AuthImpl {
   // must not wait for the load, whose notification is a later job.
   std::atomic<std::thread::id> worker_thread{};
 
-  // Set on the caller's thread, read on the worker: under settings_mutex.
+  // Set on the caller's thread, read on the worker.
   Mutex settings_mutex;
-  std::string language_code;
-  std::string emulator_address;
-  bool environment_emulator_warned = false;
+  std::string language_code GUARDED_BY(settings_mutex);
+  std::string emulator_address GUARDED_BY(settings_mutex);
+  bool environment_emulator_warned GUARDED_BY(settings_mutex) = false;
 };
 
 // The state of one Auth. user_data and user_infos are read and replaced
@@ -187,25 +185,25 @@ struct AuthData {
   // A view permanently bound to this AuthData.
   User current_user;
   std::unique_ptr<AuthImpl> auth_impl;
-  std::unique_ptr<UserData> user_data;
-  std::vector<std::unique_ptr<UserInfoInterfaceImpl>> user_infos;
-  std::vector<AuthStateListener*> auth_state_listeners;
-  std::vector<IdTokenListener*> id_token_listeners;
-  Mutex listeners_mutex;
-  Mutex token_mutex;
+  std::unique_ptr<UserData> user_data GUARDED_BY(future_impl.mutex());
+  std::vector<std::unique_ptr<UserInfoInterfaceImpl>> user_infos
+      GUARDED_BY(future_impl.mutex());
+  std::vector<AuthStateListener*> auth_state_listeners
+      GUARDED_BY(listeners_mutex);
+  std::vector<IdTokenListener*> id_token_listeners GUARDED_BY(listeners_mutex);
+  Mutex listeners_mutex ACQUIRED_BEFORE(future_impl.mutex());
   // Set until the first notification: listeners added meanwhile are not
   // called at registration, and the token refresher waits. Written under
   // listeners_mutex; atomic so that the refresher may read it without.
   std::atomic<bool> persistent_load_pending{true};
   // Set until the stored user has loaded or a sign-in or sign-out came
-  // first (which then wins: the load installs nothing). Under the
-  // user-data lock.
-  bool stored_user_may_install = true;
+  // first (which then wins: the load installs nothing).
+  bool stored_user_may_install GUARDED_BY(future_impl.mutex()) = true;
   // Operations that decide by the stored user (an anonymous sign-in),
   // asked for while it loads: run on the worker after the load's first
-  // notification. Under the user-data lock.
-  std::vector<std::function<void()>> after_load;
-  bool destructing = false;
+  // notification.
+  std::vector<std::function<void()>> after_load GUARDED_BY(future_impl.mutex());
+  bool destructing GUARDED_BY(destructing_mutex) = false;
   Mutex destructing_mutex;
 };
 

@@ -27,7 +27,7 @@ namespace firebase {
 namespace auth {
 namespace {
 
-using firebase::testing::WaitForFuture;
+using firebase::test::WaitForFuture;
 
 class Recorder : public AuthStateListener, public IdTokenListener {
  public:
@@ -63,13 +63,13 @@ std::string UnsignedJwt(const std::string& claims) {
 class AuthEmulatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string address = firebase::testing::EmulatorAddress();
+    std::string address = firebase::test::EmulatorAddress();
     if (address.empty()) GTEST_SKIP() << "no local auth emulator";
     // The user is kept in the private Secret Service when there is one,
     // never in the developer's own.
-    if (!firebase::testing::PrivateKeyringAvailable()) store_.emplace();
+    if (!firebase::test::PrivateKeyringAvailable()) store_.emplace();
     size_t colon = address.rfind(':');
-    AppOptions options = firebase::testing::RequiredAppOptions();
+    AppOptions options = firebase::test::RequiredAppOptions();
     options.set_api_key("fake-api-key");
     options.set_project_id("demo-marrowstanza");
     static int apps = 0;
@@ -77,7 +77,7 @@ class AuthEmulatorTest : public ::testing::Test {
     auth_.reset(Auth::GetAuth(app_.get()));
     auth_->UseEmulator(address.substr(0, colon),
                        ParsePort(address.substr(colon + 1)));
-    firebase::testing::DrainAuthWorker(auth_.get());
+    firebase::test::DrainAuthWorker(auth_.get());
     // Every test starts with nobody, whatever an earlier run stored.
     auth_->SignOut();
     auth_->AddAuthStateListener(&recorder_);
@@ -103,7 +103,7 @@ class AuthEmulatorTest : public ::testing::Test {
     return auth_->current_user().uid();
   }
 
-  std::optional<firebase::testing::MemoryUserStore> store_;
+  std::optional<firebase::test::MemoryUserStore> store_;
   std::unique_ptr<App> app_;
   std::unique_ptr<Auth> auth_;
   Recorder recorder_;

@@ -46,7 +46,8 @@ bool ScheduleJob(AuthData* auth_data, const FutureHandle& handle,
 }
 
 void ReplaceProviderRecords(AuthData* auth_data,
-                            const std::vector<UserInfoData>& records) {
+                            const std::vector<UserInfoData>& records)
+    REQUIRES(auth_data->future_impl.mutex()) {
   auth_data->user_infos.clear();
   for (const UserInfoData& record : records) {
     auth_data->user_infos.push_back(

@@ -61,9 +61,9 @@ HelperRun RunHelper(const std::vector<std::string>& args) {
 }
 
 TEST(AuthRestartTest, TheUserSurvivesTheProcess) {
-  const std::string emulator = firebase::testing::EmulatorAddress();
+  const std::string emulator = firebase::test::EmulatorAddress();
   if (emulator.empty()) GTEST_SKIP() << "no local auth emulator";
-  if (!firebase::testing::PrivateKeyringAvailable()) {
+  if (!firebase::test::PrivateKeyringAvailable()) {
     GTEST_SKIP() << "no private Secret Service (scripts/with-test-services)";
   }
   const std::string stamp = std::to_string(

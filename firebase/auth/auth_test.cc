@@ -42,8 +42,7 @@ int RefCount(Auth* auth) {
 class AuthTest : public ::testing::Test {
  protected:
   App* NewApp(const std::string& name) {
-    apps_.emplace_back(
-        App::Create(firebase::testing::RequiredAppOptions(), name));
+    apps_.emplace_back(App::Create(firebase::test::RequiredAppOptions(), name));
     return apps_.back().get();
   }
   // Auth objects are deleted before their apps, in reverse order.
@@ -56,7 +55,7 @@ class AuthTest : public ::testing::Test {
   }
 
   // Outlives the Auth objects below: their users are kept in memory.
-  firebase::testing::MemoryUserStore store_;
+  firebase::test::MemoryUserStore store_;
   std::vector<std::unique_ptr<App>> apps_;
   std::vector<std::unique_ptr<Auth>> auths_;
 };
@@ -72,7 +71,7 @@ TEST_F(AuthTest, OneAuthPerApp) {
   EXPECT_EQ(auth->auth_data()->future_impl.last_result_count(), 27u);
   delete auth;
 
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   EXPECT_EQ(Auth::GetAuth(nullptr), nullptr);
   EXPECT_TRUE(log.Contains(kLogLevelAssert, "app"));
 }
@@ -211,11 +210,11 @@ TEST_F(AuthTest, RegistryFunctions) {
 }
 
 TEST_F(AuthTest, DeletingTheAppFirstDeletesTheAuth) {
-  App* app = App::Create(firebase::testing::RequiredAppOptions(), "app_first");
+  App* app = App::Create(firebase::test::RequiredAppOptions(), "app_first");
   Auth* auth = Auth::GetAuth(app);
   CountingStateListener listener;
   auth->AddAuthStateListener(&listener);
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   delete app;
   bool warned = false;
   for (const std::string& line : log.messages(kLogLevelWarning)) {
@@ -238,7 +237,7 @@ TEST_F(AuthTest, UseEmulatorAcceptsOnlyPlainAuthorities) {
   EXPECT_EQ(address(), "[::1]:8080");
   auth->UseEmulator("emulator-host.local", 65535);
   EXPECT_EQ(address(), "emulator-host.local:65535");
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   struct Case {
     const char* host;
     uint32_t port;

@@ -14,8 +14,7 @@ namespace {
 std::string AssertionBody(const Credential& credential) {
   App* app = App::GetInstance("credential_test");
   if (app == nullptr) {
-    app =
-        App::Create(firebase::testing::RequiredAppOptions(), "credential_test");
+    app = App::Create(firebase::test::RequiredAppOptions(), "credential_test");
   }
   auto* idp =
       dynamic_cast<const IdentityProviderCredential*>(credential.impl());
@@ -58,7 +57,7 @@ TEST(CredentialTest, ProvidersAndAssertions) {
 }
 
 TEST(CredentialTest, NullArgumentsGiveInvalidCredentials) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   EXPECT_FALSE(EmailAuthProvider::GetCredential(nullptr, "pw").is_valid());
   EXPECT_FALSE(FacebookAuthProvider::GetCredential(nullptr).is_valid());
   EXPECT_FALSE(GitHubAuthProvider::GetCredential(nullptr).is_valid());

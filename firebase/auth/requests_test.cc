@@ -55,7 +55,7 @@ class RequestsTest : public ::testing::Test {
   void SetUp() override {
     unsetenv("USE_AUTH_EMULATOR");
     unsetenv("AUTH_EMULATOR_PORT");
-    AppOptions options = firebase::testing::RequiredAppOptions();
+    AppOptions options = firebase::test::RequiredAppOptions();
     options.set_api_key("AIza-key_1");
     app_ = App::GetInstance("requests_test");
     if (app_ == nullptr) app_ = App::Create(options, "requests_test");
@@ -68,7 +68,7 @@ class RequestsTest : public ::testing::Test {
   App& app() { return *app_; }
 
   // An Auth made here keeps its user in memory, not in a credential store.
-  firebase::testing::MemoryUserStore store_;
+  firebase::test::MemoryUserStore store_;
   App* app_ = nullptr;
 };
 
@@ -134,8 +134,8 @@ TEST_F(RequestsTest, UrlsAndBodiesOfEveryRequest) {
 TEST_F(RequestsTest, HeartbeatHeadersNeverOnTokenRefresh) {
   // A fresh app's heartbeat payload waits for the first request that may
   // carry it.
-  std::unique_ptr<App> fresh(App::Create(
-      firebase::testing::RequiredAppOptions(), "requests_heartbeat_test"));
+  std::unique_ptr<App> fresh(App::Create(firebase::test::RequiredAppOptions(),
+                                         "requests_heartbeat_test"));
   SecureTokenRequest token(*fresh, "k", "refresh");
   EXPECT_EQ(Header(token, "x-firebase-client"), nullptr);
   EXPECT_EQ(Header(token, "X-Firebase-GMPID"), nullptr);
@@ -229,7 +229,7 @@ TEST_F(RequestsTest, ApiKeyIsPercentEncodedInUrls) {
 }
 
 TEST_F(RequestsTest, MissingArgumentsAreLoggedAndLeftOut) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   VerifyCustomTokenRequest custom(app(), "k", nullptr);
   EXPECT_THAT(Keys(custom.post_fields()), ElementsAre("returnSecureToken"));
   GetAccountInfoRequest account(app(), "k", nullptr);
@@ -252,7 +252,7 @@ TEST_F(RequestsTest, MissingArgumentsAreLoggedAndLeftOut) {
 }
 
 TEST_F(RequestsTest, TextThatIsNotUtf8MakesTheRequestUnsendable) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   VerifyPasswordRequest request(app(), "k", "\xff\xfe@b.c", "pw");
   EXPECT_FALSE(request.body_valid());
   EXPECT_FALSE(log.Contains(kLogLevelAssert, "generate_status"));
@@ -263,7 +263,7 @@ TEST_F(RequestsTest, TextThatIsNotUtf8MakesTheRequestUnsendable) {
 
 TEST_F(RequestsTest, EnvironmentSelectsTheEmulator) {
   setenv("USE_AUTH_EMULATOR", "", 1);
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   VerifyPasswordRequest request(app(), "k", "a", "b");
   EXPECT_EQ(request.url(),
             "http://localhost:9099/www.googleapis.com/identitytoolkit/v3/"
@@ -291,7 +291,7 @@ TEST_F(RequestsTest, EnvironmentSelectsTheEmulator) {
 }
 
 TEST_F(RequestsTest, WithoutEmulatorTheEnvironmentIsOnlyNoted) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   VerifyPasswordRequest request(app(), "k", "a", "b");
   EXPECT_TRUE(log.Contains(kLogLevelInfo, "USE_AUTH_EMULATOR not set."));
   EXPECT_EQ(request.env_emulator_address(), "");
@@ -299,7 +299,7 @@ TEST_F(RequestsTest, WithoutEmulatorTheEnvironmentIsOnlyNoted) {
 
 TEST_F(RequestsTest, UseEmulatorWinsAndWarnsOncePerAuth) {
   setenv("USE_AUTH_EMULATOR", "1", 1);
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   Auth* auth = Auth::GetAuth(app_);
   {
     VerifyPasswordRequest first(app(), "k", "a", "b");

@@ -11,7 +11,7 @@ namespace firebase {
 namespace auth {
 namespace {
 
-using firebase::testing::FakeAuthService;
+using firebase::test::FakeAuthService;
 
 // A reply as the transport leaves it: status line, Date header, body.
 template <typename R>
@@ -83,7 +83,7 @@ TEST(ResponseReadersTest, AssertionReplies) {
     EXPECT_EQ(r.info.profile.size(), c.profile_size) << c.raw;
   }
 
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   VerifyAssertionResponse array_profile;
   Fill(&array_profile, 200, R"({"idToken":"t","rawUserInfo":"[1]"})");
   ReadSignInResult(array_profile);
@@ -155,7 +155,7 @@ TEST(ResponseReadersTest, AccountInfoAndUpdate) {
 
 // Replies that must not install anything.
 TEST(ResponseReadersTest, MalformedRepliesFail) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   struct Case {
     int status;
     const char* body;

@@ -26,10 +26,10 @@ namespace firebase {
 namespace auth {
 namespace {
 
-using firebase::testing::FakeAuthService;
-using firebase::testing::HttpReply;
-using firebase::testing::HttpRequestRecord;
-using firebase::testing::WaitForFuture;
+using firebase::test::FakeAuthService;
+using firebase::test::HttpReply;
+using firebase::test::HttpRequestRecord;
+using firebase::test::WaitForFuture;
 using ::testing::ElementsAre;
 using Endpoint = FakeAuthService::Endpoint;
 
@@ -69,14 +69,14 @@ class SignInTest : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("USE_AUTH_EMULATOR");
-    AppOptions options = firebase::testing::RequiredAppOptions();
+    AppOptions options = firebase::test::RequiredAppOptions();
     options.set_api_key("test-key");
     app_.reset(App::Create(options, "sign_in_test"));
     ASSERT_NE(app_, nullptr);
     auth_.reset(Auth::GetAuth(app_.get()));
     auth_->UseEmulator("127.0.0.1", static_cast<uint32_t>(service_.port()));
     // Loaded, and the first notification over.
-    firebase::testing::DrainAuthWorker(auth_.get());
+    firebase::test::DrainAuthWorker(auth_.get());
     auth_->AddAuthStateListener(&state_);
     auth_->AddIdTokenListener(&token_);
     state_.calls = 0;
@@ -101,7 +101,7 @@ class SignInTest : public ::testing::Test {
     return Finish(auth_->SignInWithEmailAndPassword("a@example.com", "pw"));
   }
 
-  firebase::testing::MemoryUserStore store_;
+  firebase::test::MemoryUserStore store_;
   FakeAuthService service_;
   std::unique_ptr<App> app_;
   std::unique_ptr<Auth> auth_;
@@ -287,7 +287,7 @@ TEST_F(SignInTest, TransportFailuresAreNetworkErrors) {
 }
 
 TEST_F(SignInTest, ArgumentChecksSendNothing) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   struct Case {
     Future<void> future;
     int error;
@@ -467,7 +467,7 @@ TEST_F(SignInTest, CreateFetchAndReset) {
 }
 
 TEST_F(SignInTest, NoSecretInAnyLogLine) {
-  firebase::testing::LogCapture log(kLogLevelVerbose);
+  firebase::test::LogCapture log(kLogLevelVerbose);
   service_.ScriptSignIn(FakeAuthService::kVerifyPassword, "uid-1",
                         "secret-id-token", "a@b.c");
   Finish(auth_->SignInWithEmailAndPassword("a@b.c", "hunter2-password"));

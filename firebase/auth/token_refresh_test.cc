@@ -24,11 +24,11 @@ namespace firebase {
 namespace auth {
 namespace {
 
-using firebase::testing::BodyMember;
-using firebase::testing::FakeAuthService;
-using firebase::testing::HttpReply;
-using firebase::testing::HttpRequestRecord;
-using firebase::testing::WaitForFuture;
+using firebase::test::BodyMember;
+using firebase::test::FakeAuthService;
+using firebase::test::HttpReply;
+using firebase::test::HttpRequestRecord;
+using firebase::test::WaitForFuture;
 
 constexpr int64_t kMinuteMs = 60 * 1000;
 
@@ -93,8 +93,8 @@ class TokenRefreshTest : public ::testing::Test {
     return app->function_registry().CallFunction(id, app, args, out);
   }
 
-  firebase::testing::ManualAuthClock clock_;
-  firebase::testing::FakeAuthSession session_;
+  firebase::test::ManualAuthClock clock_;
+  firebase::test::FakeAuthSession session_;
 };
 
 TEST_F(TokenRefreshTest, GetTokenRenewsWithinFiveMinutesOfExpiry) {
@@ -108,7 +108,7 @@ TEST_F(TokenRefreshTest, GetTokenRenewsWithinFiveMinutesOfExpiry) {
   EXPECT_EQ(*fresh.result(), "tok-1");
   EXPECT_EQ(SecureTokenRequests(), 0);
 
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingTokenListener token;
   auth()->AddIdTokenListener(&token);
   token.calls = 0;
   clock_.SetMs((expiry - 300) * 1000);
@@ -143,8 +143,8 @@ TEST_F(TokenRefreshTest, GetTokenRenewsWithinFiveMinutesOfExpiry) {
 }
 
 TEST_F(TokenRefreshTest, WhatTheSecureTokenReplySays) {
-  firebase::testing::CountingStateListener state;
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingStateListener state;
+  firebase::test::CountingTokenListener token;
   auth()->AddAuthStateListener(&state);
   auth()->AddIdTokenListener(&token);
   // The refresher stays out of the way (its renewals would count here).
@@ -214,7 +214,7 @@ TEST_F(TokenRefreshTest, TheRefresherRenewsEvery58MinutesWhileWanted) {
   EXPECT_EQ(SecureTokenRequests(), 0);
 
   // The first listener, with a token last seen long ago: at once.
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingTokenListener token;
   auth()->AddIdTokenListener(&token);
   ASSERT_TRUE(WaitForRenewals(1));
   EXPECT_EQ(session_.UserData().id_token, "tok-2");
@@ -229,9 +229,8 @@ TEST_F(TokenRefreshTest, TheRefresherRenewsEvery58MinutesWhileWanted) {
   clock_.AdvanceMs(1);
   ASSERT_TRUE(WaitForRenewals(2));
   EXPECT_EQ(session_.UserData().id_token, "tok-3");
-  EXPECT_EQ(
-      data()->future_impl.LastResult(kUserFn_GetTokenRefresher).status(),
-      kFutureStatusComplete);
+  EXPECT_EQ(data()->future_impl.LastResult(kUserFn_GetTokenRefresher).status(),
+            kFutureStatusComplete);
 
   // Nobody wants them any more.
   auth()->RemoveIdTokenListener(&token);
@@ -248,7 +247,7 @@ TEST_F(TokenRefreshTest, TheRefresherRenewsEvery58MinutesWhileWanted) {
 }
 
 TEST_F(TokenRefreshTest, NoRetryAfterAFailedRenewal) {
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingTokenListener token;
   auth()->AddIdTokenListener(&token);
   Settle();  // The token was seen at sign-in: nothing due yet.
   ASSERT_EQ(SecureTokenRequests(), 0);
@@ -281,7 +280,7 @@ TEST_F(TokenRefreshTest, NoRetryAfterAFailedRenewal) {
 
 // A clock that a thread other than its maker's finds a few milliseconds
 // later at every reading: a refresher thread that runs late.
-class LateClock : public firebase::testing::ManualAuthClock {
+class LateClock : public firebase::test::ManualAuthClock {
  public:
   LateClock(int64_t now_ms, int64_t late_ms)
       : ManualAuthClock(now_ms),
@@ -306,7 +305,7 @@ TEST_F(TokenRefreshTest, ARefresherRunningLateRenewsRatherThanWaitForWeeks) {
   const int64_t seen_ms = clock_.NowMs();
   {
     LateClock late(seen_ms + 58 * kMinuteMs - 2, /*late_ms=*/3);
-    firebase::testing::CountingTokenListener token;
+    firebase::test::CountingTokenListener token;
     auth()->AddIdTokenListener(&token);
     EXPECT_TRUE(WaitForRenewals(1));
     EXPECT_EQ(session_.UserData().id_token, "tok-2");
@@ -322,9 +321,9 @@ TEST_F(TokenRefreshTest, TokenThroughTheFunctionRegistry) {
   ASSERT_TRUE(Call(kAuthFnGetTokenAsync, &force, &future));
   EXPECT_EQ(future.status(), kFutureStatusComplete);
   EXPECT_EQ(*future.result(), "tok-1");
-  EXPECT_EQ(data()->future_impl.LastResult(kUserFn_GetTokenFromRegistry)
-                .GetHandle(),
-            future.GetHandle());
+  EXPECT_EQ(
+      data()->future_impl.LastResult(kUserFn_GetTokenFromRegistry).GetHandle(),
+      future.GetHandle());
   force = true;
   ASSERT_TRUE(Call(kAuthFnGetTokenAsync, &force, &future));
   ASSERT_TRUE(WaitForFuture(future));
@@ -338,13 +337,13 @@ TEST_F(TokenRefreshTest, TokenThroughTheFunctionRegistry) {
 // gone before the worker stops, or it would start a job that nobody runs
 // and wait for it for ever.
 TEST_F(TokenRefreshTest, DeletionStopsTheRefresherBeforeTheWorker) {
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingTokenListener token;
   auth()->AddIdTokenListener(&token);
   Settle();
   ASSERT_EQ(SecureTokenRequests(), 0);
 
   struct Trigger {
-    firebase::testing::ManualAuthClock* clock;
+    firebase::test::ManualAuthClock* clock;
     AuthData* data;
     std::atomic<bool> renewal_started{false};
   } trigger{&clock_, data()};
@@ -398,7 +397,7 @@ TEST_F(TokenRefreshTest, DeletionWhileARenewalIsOnTheWire) {
                          release->TimedWait(10000);
                          return SecureTokenReply("tok-2", "refresh-2");
                        });
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingTokenListener token;
   auth()->AddIdTokenListener(&token);
   clock_.AdvanceMs(58 * kMinuteMs);
   ASSERT_TRUE(arrived->TimedWait(10000));
@@ -421,14 +420,14 @@ TEST_F(TokenRefreshTest, RefresherWorkerAndStoreTogether) {
         return SecureTokenReply("tok-r" + std::to_string(i),
                                 "refresh-r" + std::to_string(i));
       });
-  firebase::testing::CountingTokenListener wanting;
+  firebase::test::CountingTokenListener wanting;
   auth()->AddIdTokenListener(&wanting);
   for (int round = 0; round < 20; ++round) {
     Future<AuthResult> signed_in =
         auth()->SignInWithEmailAndPassword("a@example.com", "pw");
     clock_.AdvanceMs(58 * kMinuteMs);
-    firebase::testing::CountingStateListener state;
-    firebase::testing::CountingTokenListener token;
+    firebase::test::CountingStateListener state;
+    firebase::test::CountingTokenListener token;
     auth()->AddAuthStateListener(&state);
     auth()->AddIdTokenListener(&token);
     auth()->current_user().uid();

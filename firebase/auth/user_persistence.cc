@@ -89,7 +89,7 @@ void NotifyAfterLoad(AuthData* auth_data) {
   NotifyAllListenersUnlessDestructing(auth_data);
 }
 
-// Waits at most `timeout_ms` for `future` to leave the pending state.
+// Waits at most `timeout_ms` for `future` and its completion callbacks.
 void WaitBriefly(const Future<void>& future, int64_t timeout_ms) {
   if (!WaitForCompletion(future, timeout_ms)) {
     LogWarning("Auth: the user store did not finish writing in time.");

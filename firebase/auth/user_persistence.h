@@ -74,15 +74,15 @@ class UserDataPersist : public AuthStateListener {
   // The store is known to hold no record: the load found none and nothing
   // was saved since. A record absent or unreadable at start-up is then not
   // deleted by the first notification; an unreadable one is kept for the
-  // next run. Under mutex_.
-  bool record_absent_ = false;
+  // next run.
+  bool record_absent_ GUARDED_BY(mutex_) = false;
   // The uid whose record the store holds, as far as known (empty: nobody's
   // or unknown). The store puts the previous record back when a save fails
   // part-way; that must never be another user's, so a save for another
-  // uid deletes the record first. Under mutex_.
-  std::string stored_uid_;
-  Future<void> last_save_;    // Under mutex_.
-  Future<void> last_delete_;  // Under mutex_.
+  // uid deletes the record first.
+  std::string stored_uid_ GUARDED_BY(mutex_);
+  Future<void> last_save_ GUARDED_BY(mutex_);
+  Future<void> last_delete_ GUARDED_BY(mutex_);
 };
 
 // Creates the Auth's UserDataPersist, registers it and starts loading the

@@ -32,18 +32,16 @@ namespace {
 
 using app::secure::MemoryCredentialVault;
 using app::secure::UserSecureManager;
-using firebase::testing::FakeAuthService;
-using firebase::testing::HttpReply;
-using firebase::testing::WaitForFuture;
+using firebase::test::FakeAuthService;
+using firebase::test::HttpReply;
+using firebase::test::WaitForFuture;
 
 // The vtable slots of the stored tables.
 constexpr flatbuffers::voffset_t kRootStringSlots[] = {4,  6,  8,  10, 12,
                                                        14, 20, 22, 24};
-constexpr flatbuffers::voffset_t kRootScalarSlots[] = {16, 18, 26,
-                                                       28, 30, 32};
+constexpr flatbuffers::voffset_t kRootScalarSlots[] = {16, 18, 26, 28, 30, 32};
 constexpr flatbuffers::voffset_t kProviderDataSlot = 34;
-constexpr flatbuffers::voffset_t kProviderStringSlots[] = {4,  6,  8,
-                                                           10, 12, 14};
+constexpr flatbuffers::voffset_t kProviderStringSlots[] = {4, 6, 8, 10, 12, 14};
 
 std::string Text(const flatbuffers::Table* table, flatbuffers::voffset_t slot) {
   auto* text = table->GetPointer<const flatbuffers::String*>(slot);
@@ -208,7 +206,7 @@ class UserPersistenceTest : public ::testing::Test {
   UserPersistenceTest() : session_("persistence_test", Options()) {}
 
   static AppOptions Options() {
-    AppOptions options = firebase::testing::RequiredAppOptions();
+    AppOptions options = firebase::test::RequiredAppOptions();
     options.set_package_name("org.marrowstanza.test");
     return options;
   }
@@ -230,21 +228,21 @@ class UserPersistenceTest : public ::testing::Test {
     session_.DeleteAuth();
   }
 
-  firebase::testing::FakeAuthSession session_;
+  firebase::test::FakeAuthSession session_;
 };
 
 TEST_F(UserPersistenceTest, TheNextAuthFindsTheUserBeforeItsFirstNotification) {
   EXPECT_EQ(session_.app_identifier(), "org.marrowstanza.test.project");
   StoreSignedInUser();
-  EXPECT_THAT(vault().target_names(),
-              ::testing::ElementsAre(
-                  "org.marrowstanza.test.project.firebase.auth/"
-                  "persistence_test[0]"));
+  EXPECT_THAT(
+      vault().target_names(),
+      ::testing::ElementsAre("org.marrowstanza.test.project.firebase.auth/"
+                             "persistence_test[0]"));
 
   session_.CreateAuth(/*hold_load=*/true);
   // Added while loading: called once, when the load is over, with the
   // user already there.
-  firebase::testing::CountingStateListener state;
+  firebase::test::CountingStateListener state;
   std::atomic<bool> valid_when_told{false};
   state.on_call = [&](Auth* a) {
     MutexLock lock(a->auth_data()->future_impl.mutex());
@@ -289,7 +287,7 @@ TEST_F(UserPersistenceTest, AnExpiredStoredTokenIsRenewedBeforeAnybodySeesIt) {
 
   session_.DeleteAuth();
   session_.CreateAuth(/*hold_load=*/true);
-  firebase::testing::CountingTokenListener token;
+  firebase::test::CountingTokenListener token;
   std::string first_seen;
   token.on_call = [&](Auth* a) {
     if (token.calls == 1) {
@@ -299,14 +297,14 @@ TEST_F(UserPersistenceTest, AnExpiredStoredTokenIsRenewedBeforeAnybodySeesIt) {
   };
   auth()->AddIdTokenListener(&token);
   session_.ReleaseLoad();
-  firebase::testing::DrainAuthWorker(auth());
+  firebase::test::DrainAuthWorker(auth());
   EXPECT_EQ(first_seen, "tok-new");
   EXPECT_EQ(token.calls, 1);
   ASSERT_THAT(service().paths(), ::testing::SizeIs(1));
   EXPECT_EQ(service().requests()[0].path,
             FakeAuthService::Path(FakeAuthService::kSecureToken));
   // Seen after loading: at registration, with the renewed token.
-  firebase::testing::CountingTokenListener later;
+  firebase::test::CountingTokenListener later;
   std::string seen_later;
   later.on_call = [&](Auth* a) {
     MutexLock lock(a->auth_data()->future_impl.mutex());
@@ -320,7 +318,8 @@ TEST_F(UserPersistenceTest, AnExpiredStoredTokenIsRenewedBeforeAnybodySeesIt) {
 
 TEST_F(UserPersistenceTest, ACorruptRecordIsReportedAndReplaced) {
   std::string not_a_buffer;
-  UserSecureManager::BinaryToAscii("just some bytes, not a user", &not_a_buffer);
+  UserSecureManager::BinaryToAscii("just some bytes, not a user",
+                                   &not_a_buffer);
   struct Case {
     std::string stored;
     const char* warning;
@@ -334,7 +333,7 @@ TEST_F(UserPersistenceTest, ACorruptRecordIsReportedAndReplaced) {
     SCOPED_TRACE(c.stored);
     session_.DeleteAuth();
     Store(c.stored);
-    firebase::testing::LogCapture log;
+    firebase::test::LogCapture log;
     session_.CreateAuth();
     EXPECT_TRUE(log.Contains(kLogLevelWarning, c.warning));
     EXPECT_FALSE(auth()->current_user().is_valid());
@@ -348,12 +347,12 @@ TEST_F(UserPersistenceTest, ALoadThatFindsNothingDeletesNothing) {
   EXPECT_EQ(vault().calls(MemoryCredentialVault::kDelete), 0);
 
   StoreSignedInUser();
-  const std::string stored = session_.store().Load(session_.app_identifier(),
-                                                   session_.app()->name());
+  const std::string stored =
+      session_.store().Load(session_.app_identifier(), session_.app()->name());
   ASSERT_FALSE(stored.empty());
   vault().InjectFailure(MemoryCredentialVault::kRead,
                         app::secure::kVaultErrorNoLogonSession);
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   session_.CreateAuth();
   EXPECT_FALSE(auth()->current_user().is_valid());
   EXPECT_TRUE(log.ContainsFragment("Failed to read user data for app"));
@@ -370,7 +369,7 @@ TEST_F(UserPersistenceTest, ASignInDuringTheLoadWins) {
   ASSERT_EQ(session_.SignIn("uid-2", "tok-2", "b@example.com").error(),
             kAuthErrorNone);
   session_.ReleaseLoad();
-  firebase::testing::DrainAuthWorker(auth());
+  firebase::test::DrainAuthWorker(auth());
   EXPECT_EQ(auth()->current_user().uid(), "uid-2");
   UserData stored;
   ASSERT_TRUE(session_.StoredUser(&stored));
@@ -382,7 +381,7 @@ TEST_F(UserPersistenceTest, ASignOutDuringTheLoadWinsAndForgetsTheRecord) {
   session_.CreateAuth(/*hold_load=*/true);
   auth()->SignOut();
   session_.ReleaseLoad();
-  firebase::testing::DrainAuthWorker(auth());
+  firebase::test::DrainAuthWorker(auth());
   EXPECT_FALSE(auth()->current_user().is_valid());
   EXPECT_EQ(session_.StoredText(), "");
   session_.DeleteAuth();
@@ -543,7 +542,7 @@ TEST_F(UserPersistenceTest, ANewSessionOfTheSameUserIsStored) {
   EXPECT_EQ(vault().calls(MemoryCredentialVault::kWrite), writes);
 
   // Same uid, new refresh token (a revoked session signed in again).
-  firebase::testing::CountingStateListener state;
+  firebase::test::CountingStateListener state;
   auth()->AddAuthStateListener(&state);
   state.calls = 0;
   ASSERT_EQ(session_.SignIn("uid-1", "tok-2").error(), kAuthErrorNone);
@@ -557,17 +556,19 @@ TEST_F(UserPersistenceTest, SavesFollowTheStateTheyDescribe) {
   // Nobody signed in: a save writes nothing.
   const int writes = vault().calls(MemoryCredentialVault::kWrite);
   SaveUserDataNow(session_.data());
-  EXPECT_EQ(
-      auth()->auth_data()->auth_impl->user_data_persist->SaveUserData(
-          session_.data()).status(),
-      kFutureStatusInvalid);
+  EXPECT_EQ(auth()
+                ->auth_data()
+                ->auth_impl->user_data_persist->SaveUserData(session_.data())
+                .status(),
+            kFutureStatusInvalid);
   session_.StoredText();
   EXPECT_EQ(vault().calls(MemoryCredentialVault::kWrite), writes);
 
   // An account update finishing while the user signs out must not bring
   // the user back.
   HttpReply update;
-  update.body = R"({"localId":"uid-1","email":"a@example.com","displayName":"X"})";
+  update.body =
+      R"({"localId":"uid-1","email":"a@example.com","displayName":"X"})";
   for (int round = 0; round < 30; ++round) {
     ASSERT_EQ(session_.SignIn("uid-1", "tok-1", "a@example.com").error(),
               kAuthErrorNone);
@@ -584,7 +585,7 @@ TEST_F(UserPersistenceTest, SavesFollowTheStateTheyDescribe) {
 }
 
 TEST_F(UserPersistenceTest, NoSecretInAnyLogLine) {
-  firebase::testing::LogCapture log(kLogLevelVerbose);
+  firebase::test::LogCapture log(kLogLevelVerbose);
   const std::string password = "hunter2-password";
   const std::string id_token = "eyJsecret-id-token";
   service().ScriptSignIn(FakeAuthService::kSignupNewUser, "uid-s", id_token,

@@ -24,12 +24,12 @@ namespace firebase {
 namespace auth {
 namespace {
 
-using firebase::testing::BodyMember;
-using firebase::testing::FakeAuthService;
-using firebase::testing::HttpReply;
-using firebase::testing::HttpRequestRecord;
-using firebase::testing::RequestBody;
-using firebase::testing::WaitForFuture;
+using firebase::test::BodyMember;
+using firebase::test::FakeAuthService;
+using firebase::test::HttpReply;
+using firebase::test::HttpRequestRecord;
+using firebase::test::RequestBody;
+using firebase::test::WaitForFuture;
 using ::testing::ElementsAre;
 
 HttpReply Reply(const std::string& body) {
@@ -94,9 +94,9 @@ class UserTest : public ::testing::Test {
     return FakeAuthService::Path(endpoint);
   }
 
-  firebase::testing::FakeAuthSession session_;
-  firebase::testing::CountingStateListener state_;
-  firebase::testing::CountingTokenListener token_;
+  firebase::test::FakeAuthSession session_;
+  firebase::test::CountingStateListener state_;
+  firebase::test::CountingTokenListener token_;
 };
 
 TEST_F(UserTest, OperationsNeedSomebodySignedIn) {
@@ -492,7 +492,7 @@ TEST_F(UserTest, LinkAnIdentityProvider) {
 
   // An invalid credential: logged, an invalid future.
   session_.SignIn("uid-1", "tok-1");
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   EXPECT_EQ(user().LinkWithCredential(Credential()).status(),
             kFutureStatusInvalid);
   EXPECT_TRUE(log.Contains(kLogLevelError, "auth_data && raw_credential"));
@@ -681,7 +681,7 @@ TEST_F(UserTest, AnInvalidCredentialIsLoggedAlikeEverywhere) {
        }},
   };
   for (const Case& c : cases) {
-    firebase::testing::LogCapture log;
+    firebase::test::LogCapture log;
     EXPECT_EQ(c.start(auth(), user()).status(), kFutureStatusInvalid) << c.name;
     EXPECT_THAT(
         log.messages(kLogLevelError),
@@ -709,7 +709,7 @@ TEST_F(UserTest, WhatDesktopDoesNotOffer) {
       session_.data()->future_impl.LastResult(kUserFn_LinkWithProvider).error(),
       kAuthErrorUnimplemented);
 
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   EXPECT_EQ(user().LinkWithProvider(nullptr).status(), kFutureStatusInvalid);
   EXPECT_TRUE(log.Contains(kLogLevelAssert, "provider"));
   EXPECT_TRUE(service().requests().empty());

@@ -12,7 +12,7 @@
 namespace firebase {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 TEST(LogTest, MinimumLevelFiltersBeforeTheSink) {
   LogCapture capture(kLogLevelInfo);

@@ -7,14 +7,20 @@
 #include <pthread.h>
 #endif
 
+#include "firebase/base/thread_annotations.h"
+
 namespace firebase {
 
 // The lock of the foundation. Recursive mode may be re-acquired by the
 // thread that holds it; non-recursive mode may not. Acquire waits without a
 // time limit; a failed wait is reported through LogAssert.
 //
+// It is a capability for the thread-safety analysis (see
+// thread_annotations.h): fields say GUARDED_BY(mutex_) and the compiler
+// checks that they are only touched with it held.
+//
 // Thread-safety: safe for concurrent use; that is its purpose.
-class Mutex {
+class CAPABILITY("mutex") Mutex {
  public:
   enum Mode {
     kModeNonRecursive = 0,
@@ -29,8 +35,13 @@ class Mutex {
   Mutex(const Mutex&) = delete;
   Mutex& operator=(const Mutex&) = delete;
 
-  void Acquire();
-  void Release();
+  void Acquire() ACQUIRE();
+  void Release() RELEASE();
+
+  // Tells the analysis that the calling thread holds this mutex where it
+  // cannot see that (the lock was taken by a caller it does not follow,
+  // or retaken by a wait). Checks nothing at run time.
+  void AssertHeld() const ASSERT_CAPABILITY(this) {}
 
   Mode mode() const { return mode_; }
 
@@ -46,10 +57,12 @@ class Mutex {
 // Holds a Mutex for the lifetime of the scope, in the LevelDB MutexLock
 // manner:
 //   MutexLock lock(mutex_);
-class MutexLock {
+class SCOPED_CAPABILITY MutexLock {
  public:
-  explicit MutexLock(Mutex& mutex) : mutex_(mutex) { mutex_.Acquire(); }
-  ~MutexLock() { mutex_.Release(); }
+  explicit MutexLock(Mutex& mutex) ACQUIRE(mutex) : mutex_(mutex) {
+    mutex_.Acquire();
+  }
+  ~MutexLock() RELEASE() { mutex_.Release(); }
 
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;

@@ -127,6 +127,12 @@ class FutureApiInterface {
       bool single_completion) = 0;
   virtual void RegisterFuture(Future<void>* future) = 0;
   virtual void UnregisterFuture(Future<void>* future) = 0;
+  // Blocks until the future is complete and none of its completion
+  // callbacks is still to run or running, for at most `timeout_ms`
+  // (negative: without limit). True when so by then, or when the future is
+  // gone. See WaitForCompletion (future_wait.h).
+  virtual bool WaitForCompletion(const FutureHandle& handle,
+                                 int64_t timeout_ms) = 0;
 
   // Handles that hold a reference enter themselves here so that the API
   // can detach them when it goes away. An API that outlives its handles
@@ -194,6 +200,7 @@ class Future<void> {
 
  private:
   friend class ReferenceCountedFutureImpl;
+  friend bool WaitForCompletion(const Future<void>& future, int64_t timeout_ms);
 
   struct Target {
     FutureApiInterface* api;

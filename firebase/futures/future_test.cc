@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "firebase/futures/future_wait.h"
 #include "firebase/futures/reference_counted_future_impl.h"
+#include "firebase/scheduler/semaphore.h"
 
 namespace firebase {
 namespace {
@@ -116,6 +118,45 @@ TEST(FutureTest, WaitForCompletion) {
   completer.join();
   EXPECT_EQ(*future.result(), "done");
   EXPECT_TRUE(WaitForCompletion(future, 0));  // Already complete.
+}
+
+// A completion is announced before its callbacks run: the wait ends only
+// once every callback has returned, on whichever thread it runs, and a
+// timed wait gives up while one still runs.
+TEST(FutureTest, WaitForCompletionWaitsForTheCallbacks) {
+  struct Case {
+    const char* name;
+    bool registered_after_completion;  // Runs on the registering thread.
+  };
+  for (const Case& test : {Case{"registered before completion", false},
+                           Case{"registered after completion", true}}) {
+    SCOPED_TRACE(test.name);
+    ReferenceCountedFutureImpl impl(0);
+    FutureHandle handle = impl.AllocFuture<void>(-1);
+    Future<void> future(&impl, handle);
+    Semaphore entered, leave;
+    std::atomic<bool> returned{false};
+    auto blocking = [&](const Future<void>&) {
+      entered.Post();
+      leave.Wait();
+      returned = true;
+    };
+    std::thread runner;
+    if (test.registered_after_completion) {
+      impl.Complete(handle, 0);
+      runner = std::thread([&] { future.AddOnCompletion(blocking); });
+    } else {
+      future.AddOnCompletion(blocking);
+      runner = std::thread([&] { impl.Complete(handle, 0); });
+    }
+    entered.Wait();
+    EXPECT_EQ(future.status(), kFutureStatusComplete);
+    EXPECT_FALSE(WaitForCompletion(future, 20));
+    leave.Post();
+    EXPECT_TRUE(WaitForCompletion(future));
+    EXPECT_TRUE(returned);
+    runner.join();
+  }
 }
 
 TEST(FutureTest, OnCompletionReplacesAndAddOnCompletionRemoves) {

@@ -1,5 +1,7 @@
 #include "firebase/futures/reference_counted_future_impl.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -41,6 +43,18 @@ void DeleteFunction(void* user_data) {
   delete static_cast<std::function<void(const Future<void>&)>*>(user_data);
 }
 
+// The API mutex as a condition variable takes it. The wait releases and
+// retakes it; to the analysis the waiter holds it throughout.
+class WaitableMutex {
+ public:
+  explicit WaitableMutex(Mutex& mutex) : mutex_(mutex) {}
+  void lock() ACQUIRE(mutex_) { mutex_.Acquire(); }
+  void unlock() RELEASE(mutex_) { mutex_.Release(); }
+
+ private:
+  Mutex& mutex_;
+};
+
 void FreeContextData(void* context_data, void (*delete_fn)(void*)) {
   if (context_data == nullptr) return;
   if (delete_fn == nullptr) {
@@ -56,6 +70,7 @@ void FreeContextData(void* context_data, void (*delete_fn)(void*)) {
 ReferenceCountedFutureImpl::ReferenceCountedFutureImpl(size_t last_result_count)
     : mutex_(Mutex::kModeRecursive),
       next_id_(1),
+      last_result_count_(last_result_count),
       last_results_(last_result_count),
       running_callbacks_(0) {}
 
@@ -209,11 +224,16 @@ bool ReferenceCountedFutureImpl::IsSafeToDelete() const {
 
 FutureHandle ReferenceCountedFutureImpl::AllocFuture(int index, void* data,
                                                      DeleteFn data_delete_fn) {
+  MutexLock lock(mutex_);
+  return AllocFutureLocked(index, data, data_delete_fn);
+}
+
+FutureHandle ReferenceCountedFutureImpl::AllocFutureLocked(
+    int index, void* data, DeleteFn data_delete_fn) {
   auto backing = std::make_unique<FutureBacking>();
   backing->data = data;
   backing->data_delete_fn = data_delete_fn;
 
-  MutexLock lock(mutex_);
   FutureHandleId id;
   // Ids come back round only after 2^64 - 1 allocations; one still in use
   // then is skipped rather than overwritten.
@@ -268,6 +288,7 @@ void ReferenceCountedFutureImpl::CompleteInternal(const FutureHandle& handle,
   }
   for (const FutureHandle& client : completed) RunCallbacks(client.id());
   RunCallbacks(handle.id());
+  NotifySettled();
 }
 
 bool ReferenceCountedFutureImpl::CompleteBacking(FutureBacking* backing,
@@ -315,21 +336,64 @@ void ReferenceCountedFutureImpl::RunCallbacks(FutureHandleId id) {
     } else {
       break;
     }
-    RunCallback(future, record);
+    RunCallback(id, future, record);
     ReleaseReference(id);  // The one the registration held.
   }
 }
 
 void ReferenceCountedFutureImpl::RunCallback(
-    const Future<void>& future, const CompletionCallbackRecord& record) {
+    FutureHandleId id, const Future<void>& future,
+    const CompletionCallbackRecord& record) {
+  // `future` holds a reference, so the backing stays while the mutex is
+  // released.
+  FutureBacking* backing = FindBacking(id);
+  if (backing != nullptr) ++backing->running_callbacks;
   ++running_callbacks_;
   mutex_.Release();
   if (record.callback != nullptr) record.callback(future, record.user_data);
   mutex_.Acquire();
   --running_callbacks_;
+  if (backing != nullptr) --backing->running_callbacks;
   if (record.user_data_delete_fn != nullptr) {
     record.user_data_delete_fn(record.user_data);
   }
+  NotifySettled();
+}
+
+bool ReferenceCountedFutureImpl::SettledLocked(FutureHandleId id) const {
+  const FutureBacking* backing = FindBacking(id);
+  if (backing == nullptr) return true;
+  return backing->status != kFutureStatusPending &&
+         backing->running_callbacks == 0 &&
+         backing->single_callback == nullptr &&
+         backing->additional_callbacks.empty();
+}
+
+void ReferenceCountedFutureImpl::NotifySettled() {
+  if (settle_waiters_ > 0) settled_.notify_all();
+}
+
+bool ReferenceCountedFutureImpl::WaitForCompletion(const FutureHandle& handle,
+                                                   int64_t timeout_ms) {
+  // A longer limit is cut to a day, so that the deadline cannot overflow.
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::milliseconds(std::clamp<int64_t>(timeout_ms, 0, 86400000));
+  MutexLock lock(mutex_);
+  WaitableMutex waitable(mutex_);
+  ++settle_waiters_;
+  bool settled;
+  while (!(settled = SettledLocked(handle.id()))) {
+    if (timeout_ms < 0) {
+      settled_.wait(waitable);
+    } else if (settled_.wait_until(waitable, deadline) ==
+               std::cv_status::timeout) {
+      settled = SettledLocked(handle.id());
+      break;
+    }
+  }
+  --settle_waiters_;
+  return settled;
 }
 
 CompletionCallbackHandle ReferenceCountedFutureImpl::AddCompletionCallback(
@@ -348,7 +412,7 @@ CompletionCallbackHandle ReferenceCountedFutureImpl::AddCompletionCallback(
     // before completion belong to the completing thread, which is running
     // them, so none of them is replaced.
     Future<void> future(this, FutureHandle(handle.id()));
-    RunCallback(future, record);
+    RunCallback(handle.id(), future, record);
     return CompletionCallbackHandle();
   }
 
@@ -389,6 +453,9 @@ void ReferenceCountedFutureImpl::RemoveCompletionCallback(
            record.user_data_delete_fn == callback_handle.user_data_delete_fn;
   };
   auto remove = [this, &handle](const CompletionCallbackRecord& record) {
+    // Called only below, under the lock; the analysis does not follow a
+    // lock into a lambda.
+    mutex_.AssertHeld();
     if (record.user_data_delete_fn != nullptr) {
       record.user_data_delete_fn(record.user_data);
     }
@@ -451,11 +518,11 @@ Future<void> ReferenceCountedFutureImpl::LastResultProxy(int index) {
         std::make_unique<FutureProxyGroup>(this, subject_handle);
   }
   FutureProxyGroup* group = subject->proxy_group.get();
-  FutureHandle client = AllocFuture(-1, subject->data, &KeepSubjectData);
+  FutureHandle client = AllocFutureLocked(-1, subject->data, &KeepSubjectData);
   ++subject->reference_count;  // The client's, dropped by DeleteProxyClient.
   group->AddClient(client);
-  SetContextData(client, new ProxyClient{group, client.id()},
-                 &DeleteProxyClient);
+  SetContextDataLocked(client, new ProxyClient{group, client.id()},
+                       &DeleteProxyClient);
   return Future<void>(this, client);
 }
 
@@ -467,6 +534,12 @@ void ReferenceCountedFutureImpl::SetContextData(
         "(delete_context_data_fn != nullptr) || (context_data == nullptr)");
   }
   MutexLock lock(mutex_);
+  SetContextDataLocked(handle, context_data, delete_context_data_fn);
+}
+
+void ReferenceCountedFutureImpl::SetContextDataLocked(
+    const FutureHandle& handle, void* context_data,
+    DeleteFn delete_context_data_fn) {
   FutureBacking* backing = FindBacking(handle.id());
   if (backing == nullptr) {
     // Ownership was handed over; there is no future to keep it.

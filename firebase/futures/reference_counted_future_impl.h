@@ -1,6 +1,7 @@
 #ifndef FIREBASE_FUTURES_REFERENCE_COUNTED_FUTURE_IMPL_H_
 #define FIREBASE_FUTURES_REFERENCE_COUNTED_FUTURE_IMPL_H_
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ struct FutureBacking {
   int error = 0;
   std::string error_message;
   int reference_count = 0;
+  // Its completion callbacks running now, with the API mutex released.
+  int running_callbacks = 0;
   // The typed result (null for Future<void>), freed by data_delete_fn.
   void* data = nullptr;
   void (*data_delete_fn)(void*) = nullptr;
@@ -90,6 +93,11 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   void UnregisterFuture(Future<void>* future) override;
   void RegisterHandle(FutureHandle* handle) override;
   void UnregisterHandle(FutureHandle* handle) override;
+  // Waits on a condition that completion and each callback's return
+  // signal; must not be called with mutex() held (the wait could not
+  // release it).
+  bool WaitForCompletion(const FutureHandle& handle,
+                         int64_t timeout_ms) override EXCLUDES(mutex_);
 
   // A pending future whose result is a default-constructed T (none for
   // void). When 0 <= index < last_result_count() it becomes that index's
@@ -147,11 +155,11 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   void SetContextData(const FutureHandle& handle, void* context_data,
                       DeleteFn delete_context_data_fn);
 
-  size_t last_result_count() const { return last_results_.size(); }
+  size_t last_result_count() const { return last_result_count_; }
 
   // The API mutex, which services may also use to guard state of their own
   // that futures' callbacks read.
-  Mutex& mutex() { return mutex_; }
+  Mutex& mutex() LOCK_RETURNED(mutex_) { return mutex_; }
 
   // The id the next allocation tries first (0 means 1), so that tests can
   // reach the end of the id range.
@@ -170,21 +178,30 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
                         const void* context);
 
   // The helpers below expect mutex_ to be held.
-  FutureBacking* FindBacking(FutureHandleId id) const;
+  FutureBacking* FindBacking(FutureHandleId id) const REQUIRES(mutex_);
   // Stores the outcome and marks the backing complete; false (after an
   // assertion) when there is nothing to complete.
   bool CompleteBacking(FutureBacking* backing, int error,
                        const char* error_message, FillFn fill,
-                       const void* context);
+                       const void* context) REQUIRES(mutex_);
   // Runs and removes every registered callback of `id`, one by one.
-  void RunCallbacks(FutureHandleId id);
-  // Runs one callback with the mutex released, then its user-data deleter.
-  void RunCallback(const Future<void>& future,
-                   const CompletionCallbackRecord& record);
+  void RunCallbacks(FutureHandleId id) REQUIRES(mutex_);
+  // Runs one callback of `future` (whose id is `id`) with the mutex
+  // released, then its user-data deleter.
+  void RunCallback(FutureHandleId id, const Future<void>& future,
+                   const CompletionCallbackRecord& record) REQUIRES(mutex_);
+  // Complete, and no callback left to run or running (or gone).
+  bool SettledLocked(FutureHandleId id) const REQUIRES(mutex_);
+  // Wakes the waiters of WaitForCompletion to look again.
+  void NotifySettled() REQUIRES(mutex_);
   // Drops one reference; the last one destroys the backing.
-  void ReleaseReference(FutureHandleId id);
+  void ReleaseReference(FutureHandleId id) REQUIRES(mutex_);
   // Frees everything a backing owns, after it has left the map.
-  void DestroyBacking(std::unique_ptr<FutureBacking> backing);
+  void DestroyBacking(std::unique_ptr<FutureBacking> backing) REQUIRES(mutex_);
+  FutureHandle AllocFutureLocked(int index, void* data, DeleteFn data_delete_fn)
+      REQUIRES(mutex_);
+  void SetContextDataLocked(const FutureHandle& handle, void* context_data,
+                            DeleteFn delete_context_data_fn) REQUIRES(mutex_);
 
   // Cleanup functions. They run under their registry's mutex, so they
   // must not take the API mutex (which is held while Futures and handles
@@ -194,13 +211,19 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   static void DetachHandle(void* handle);
 
   mutable Mutex mutex_;
-  std::map<FutureHandleId, std::unique_ptr<FutureBacking>> backings_;
-  FutureHandleId next_id_;
-  std::vector<Future<void>> last_results_;
+  std::map<FutureHandleId, std::unique_ptr<FutureBacking>> backings_
+      GUARDED_BY(mutex_);
+  FutureHandleId next_id_ GUARDED_BY(mutex_);
+  const size_t last_result_count_;
+  std::vector<Future<void>> last_results_ GUARDED_BY(mutex_);
   CleanupRegistry future_cleanup_;
   CleanupRegistry handle_cleanup_;
   // Callbacks may run on several threads at once, so this is a count.
-  int running_callbacks_;
+  int running_callbacks_ GUARDED_BY(mutex_);
+  // Signalled, while waiters are counted, when a future completes and when
+  // one of its callbacks returns.
+  std::condition_variable_any settled_;
+  int settle_waiters_ GUARDED_BY(mutex_) = 0;
   // References of Futures detached while the API is being destroyed.
   std::vector<FutureHandleId> detached_futures_;
 };

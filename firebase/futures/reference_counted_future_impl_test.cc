@@ -16,7 +16,7 @@
 namespace firebase {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 // A result type that counts its live instances, so that tests can see when
 // a backing (which owns its result) is destroyed.

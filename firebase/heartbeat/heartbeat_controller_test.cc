@@ -25,7 +25,7 @@ namespace firebase {
 namespace heartbeat {
 namespace {
 
-using testing::CalendarDay;
+using test::CalendarDay;
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
@@ -33,7 +33,7 @@ using ::testing::IsEmpty;
 std::string DecodePayload(const std::string& payload) {
   std::string compressed, json;
   EXPECT_TRUE(Base64Decode(payload, &compressed));
-  EXPECT_TRUE(testing::Gunzip(compressed, &json));
+  EXPECT_TRUE(test::Gunzip(compressed, &json));
   return json;
 }
 
@@ -105,8 +105,8 @@ class HeartbeatControllerTest : public ::testing::Test {
     EXPECT_TRUE(HeartbeatStorage(key, logger_).WriteHeartbeats(stored));
   }
 
-  testing::DataHome data_home_;
-  testing::RecordingLogger logger_;
+  test::DataHome data_home_;
+  test::RecordingLogger logger_;
   FakeDateProvider dates_{CalendarDay(0)};
   std::atomic<int64_t> now_{1700000000};
   const std::string agent_ = "fire-test/1.0";

@@ -17,7 +17,7 @@ namespace {
 std::string DecodePayload(const std::string& payload) {
   std::string compressed, json;
   EXPECT_TRUE(Base64Decode(payload, &compressed));
-  EXPECT_TRUE(testing::Gunzip(compressed, &json));
+  EXPECT_TRUE(test::Gunzip(compressed, &json));
   return json;
 }
 

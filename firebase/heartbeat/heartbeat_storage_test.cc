@@ -36,8 +36,8 @@ const StoredHeartbeats kRecords = {
 
 class HeartbeatStorageTest : public ::testing::Test {
  protected:
-  testing::DataHome data_home_;
-  testing::RecordingLogger logger_;
+  test::DataHome data_home_;
+  test::RecordingLogger logger_;
 };
 
 TEST_F(HeartbeatStorageTest, FileNameDropsForbiddenCharacters) {

@@ -63,8 +63,8 @@ class CurlThread {
   void FinishDone();
 
   CURLM* multi_;
-  Mutex mutex_;  // Guards queue_.
-  std::deque<Action> queue_;
+  Mutex mutex_;
+  std::deque<Action> queue_ GUARDED_BY(mutex_);
   // Running transfers by response; touched only by the thread.
   std::map<Response*, std::unique_ptr<CurlTransfer>> transfers_;
   std::thread thread_;

@@ -53,7 +53,7 @@ TEST(RequestJsonTest, BodyIsStrictJsonOfTheSetMembersInSchemaOrder) {
 }
 
 TEST(ResponseJsonTest, ParsesTheBodyOnCompletion) {
-  testing::LogCapture log;
+  test::LogCapture log;
   TestResponse response(kTestRecordSchema);
   std::string body =
       "{\"name\": \"a\", \"count\": \"1234567890123\", \"unknown\": "
@@ -89,7 +89,7 @@ TEST(ResponseJsonTest, UnreadableBodiesLeaveAnEmptyRecordAndSaySo) {
       std::string("{\"name\": \"a\"}\0{", 16),  // NUL inside.
   };
   for (const std::string& body : bodies) {
-    testing::LogCapture log;
+    test::LogCapture log;
     TestResponse response(kTestRecordSchema);
     response.ProcessBody(body.data(), body.size());
     response.MarkCompleted();
@@ -115,7 +115,7 @@ TEST(ResponseJsonTest, ParseErrorsAreLoggedWithoutTheBodysContent) {
       "{\n\"name\": \"a\",\n\"secretMemberName\" \"value\"}",
   };
   for (const std::string& body : bodies) {
-    testing::LogCapture log(kLogLevelVerbose);
+    test::LogCapture log(kLogLevelVerbose);
     TestResponse response(kTestRecordSchema);
     response.ProcessBody(body.data(), body.size());
     response.MarkCompleted();
@@ -152,7 +152,7 @@ TEST(ResponseJsonTest, EmptyBodyAndFailureGiveADefaultRecord) {
 // Responses of one schema share parsers: what one body did, right or
 // wrong, must not show in the next, and a body is never read as schema.
 TEST(ResponseJsonTest, BodiesOneAfterAnotherReadAlone) {
-  testing::LogCapture log;
+  test::LogCapture log;
   const std::string bodies[] = {
       "{\"name\": \"first\", \"count\": 1, \"tags\": [\"a\", \"b\"]}",
       "{\"name\": \"broken\", \"items\": [{\"name\": ",
@@ -182,7 +182,7 @@ TEST(ResponseJsonTest, BodiesOneAfterAnotherReadAlone) {
 }
 
 TEST(JsonSchemaTest, ASchemaThatDoesNotParseIsReported) {
-  testing::LogCapture log;
+  test::LogCapture log;
   TestResponse response("table {");
   TestRequest request("root_type Missing;");
   EXPECT_EQ(log.Count(kLogLevelError, "parse_status"), 2);

@@ -56,7 +56,7 @@ TEST(RequestTest, BodyIsReadInPiecesFromTheStart) {
 }
 
 TEST(RequestTest, HeadersFirstWinsAndUnsafeOnesAreDropped) {
-  testing::LogCapture log;
+  test::LogCapture log;
   Request request;
   request.add_header("X-Name", "first");
   request.add_header("X-Name", "second");

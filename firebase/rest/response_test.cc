@@ -125,7 +125,7 @@ TEST(ResponseTest, BodyChunksAreJoinedOnce) {
 }
 
 TEST(ResponseTest, BodyIsCappedAtTenMebibytes) {
-  testing::LogCapture log;
+  test::LogCapture log;
   Response response;
   std::string mebibyte(1024 * 1024, 'x');
   for (int i = 0; i < 10; ++i) {

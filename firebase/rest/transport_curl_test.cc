@@ -23,9 +23,9 @@ namespace firebase {
 namespace rest {
 namespace {
 
-using firebase::testing::HttpReply;
-using firebase::testing::HttpRequestRecord;
-using firebase::testing::TestHttpServer;
+using firebase::test::HttpReply;
+using firebase::test::HttpRequestRecord;
+using firebase::test::TestHttpServer;
 
 // A server handler that holds its reply until the test opens the gate.
 // Handlers share it (std::shared_ptr): they may still be leaving Wait when
@@ -204,7 +204,7 @@ TEST_F(TransportCurlTest, DateHeaderGivesTheServerTime) {
 }
 
 TEST_F(TransportCurlTest, TimeoutIs408WithBothSidesFailed) {
-  testing::LogCapture log;
+  test::LogCapture log;
   server_.SetReply("GET", "/slow", HttpReply{.body = "late", .delay_ms = 5000});
   Request request;
   request.set_url(server_.Url("/slow").c_str());
@@ -232,7 +232,7 @@ TEST_F(TransportCurlTest, ALimitOfZeroOrLessStillTimesOut) {
 }
 
 TEST_F(TransportCurlTest, UnsettableUrlIs204WithTheLibraryCode) {
-  testing::LogCapture log;
+  test::LogCapture log;
   Request request;
   // Longer than libcurl takes for any string option.
   request.set_url(("http://127.0.0.1/" + std::string(9000000, 'a')).c_str());
@@ -265,7 +265,7 @@ TEST_F(TransportCurlTest, TransfersLibcurlEndsWithAnErrorFail) {
       {"body over the cap", HttpReply{.body = big}, CURLE_WRITE_ERROR},
   };
   for (const Case& c : cases) {
-    testing::LogCapture log;
+    test::LogCapture log;
     server_.SetReply("GET", "/e", c.reply);
     Request request;
     request.set_url(server_.Url("/e").c_str());
@@ -326,7 +326,7 @@ TEST_F(TransportCurlTest, JsonResponseIsParsedBeforeTheCallerWakes) {
   EXPECT_EQ(response.application_data()->count, 42);
 
   // Cut off after "HTTP/1.1 200": no success, no record.
-  testing::LogCapture log;
+  test::LogCapture log;
   request.set_url(server_.Url("/cut").c_str());
   TestResponse cut(kTestRecordSchema);
   Perform(&request, &cut);
@@ -394,7 +394,7 @@ TEST_F(TransportCurlTest, InitTwiceReleaseOnceKeepsTheThread) {
   EXPECT_EQ(response.body(), "up");
 
   // The last release stops it: transfers then fail at once as cancelled.
-  testing::LogCapture log;
+  test::LogCapture log;
   CleanupTransportCurl();
   Response after;
   Perform(&request, &after);

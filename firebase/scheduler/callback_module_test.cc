@@ -8,7 +8,7 @@ namespace firebase {
 namespace callback {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 // Brings the module back to a count of 0 whatever a test left.
 void Reset() {

@@ -100,15 +100,18 @@ class Scheduler {
   static bool RunsAfter(const RequestPtr& a, const RequestPtr& b);
 
   void WorkerThreadRoutine();
-  void PushLocked(RequestPtr request);
+  void PushLocked(RequestPtr request) REQUIRES(mutex_);
   // Takes every pending wake-up, so one pass serves all of them.
   void DrainWakeUps();
 
+  Mutex mutex_;
+  // Started under the mutex while not terminating; joined without it once
+  // terminating_ is set, when nothing writes it any more.
   std::thread thread_;
-  uint64_t next_id_;
-  bool terminating_;
-  std::vector<RequestPtr> queue_;  // A min-heap by due time, then id.
-  Mutex mutex_;                    // Guards the fields above.
+  uint64_t next_id_ GUARDED_BY(mutex_);
+  bool terminating_ GUARDED_BY(mutex_);
+  // A min-heap by due time, then id.
+  std::vector<RequestPtr> queue_ GUARDED_BY(mutex_);
   Semaphore wake_up_;
 };
 

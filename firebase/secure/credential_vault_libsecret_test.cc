@@ -30,7 +30,7 @@ using ::testing::UnorderedElementsAre;
 class CredentialVaultKeyringTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!firebase::testing::PrivateKeyringAvailable()) {
+    if (!firebase::test::PrivateKeyringAvailable()) {
       GTEST_SKIP() << "no private Secret Service (run under "
                       "scripts/with-test-services)";
     }
@@ -152,7 +152,7 @@ TEST_F(CredentialVaultKeyringTest, RefusesWhatTheCredentialManagerRefuses) {
 }
 
 TEST_F(CredentialVaultKeyringTest, StoreKeepsChunkedRecords) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   UserSecureVaultInternal store("auth", prefix_, vault_);
   std::string record(6000, '\0');
   for (size_t i = 0; i < record.size(); ++i) {

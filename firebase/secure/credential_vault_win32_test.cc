@@ -3,9 +3,8 @@
 // Credential Manager's own calls, not through the vault.
 #include <windows.h>
 // wincred.h needs windows.h first.
-#include <wincred.h>
-
 #include <gtest/gtest.h>
+#include <wincred.h>
 
 #include <memory>
 #include <string>
@@ -64,7 +63,7 @@ class CredentialManagerTest : public ::testing::Test {
     return store_.TargetName(key, chunk);
   }
 
-  firebase::testing::LogCapture log_;
+  firebase::test::LogCapture log_;
   std::string app_id_;
   UserSecureVaultInternal store_;
 };

@@ -28,7 +28,7 @@ class SecretServiceUnavailableTest : public ::testing::Test {
 };
 
 TEST_F(SecretServiceUnavailableTest, VaultReportsNoLogonSession) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   std::unique_ptr<CredentialVault> vault = CreatePlatformCredentialVault();
   Credential credential;
   credential.target_name = "org.marrowstanza.test/none[0]";
@@ -45,7 +45,7 @@ TEST_F(SecretServiceUnavailableTest, VaultReportsNoLogonSession) {
 }
 
 TEST_F(SecretServiceUnavailableTest, UserIsSimplyNotRemembered) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   UserSecureManager manager("auth", "com.example.nokeyring");
   Future<void> saved = manager.SaveUserData("[DEFAULT]", "#QUJD");
   Future<std::string> loaded = manager.LoadUserData("[DEFAULT]");

@@ -20,8 +20,8 @@ namespace {
 // The scheduler that every manager's jobs share.
 struct SharedScheduler {
   Mutex mutex;
-  int references = 0;
-  scheduler::Scheduler* scheduler = nullptr;
+  int references GUARDED_BY(mutex) = 0;
+  scheduler::Scheduler* scheduler GUARDED_BY(mutex) = nullptr;
 };
 
 SharedScheduler& Shared() {

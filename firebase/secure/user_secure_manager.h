@@ -133,9 +133,10 @@ class UserSecureManager {
 
   std::unique_ptr<UserSecureInternal> store_;
   std::unique_ptr<ReferenceCountedFutureImpl> future_api_;
-  // Guards jobs_; never held while waiting for a job.
+  // Never held while waiting for a job.
   Mutex jobs_mutex_;
-  std::map<int, PendingJob> jobs_;  // The latest job of each kind.
+  // The latest job of each kind.
+  std::map<int, PendingJob> jobs_ GUARDED_BY(jobs_mutex_);
   SafeReference<UserSecureManager> safe_this_;
   scheduler::Scheduler* scheduler_;  // The shared one.
 };

@@ -75,7 +75,7 @@ class UserSecureManagerTest : public ::testing::Test {
     return std::make_unique<UserSecureVaultInternal>("auth", app_id, vault_);
   }
 
-  firebase::testing::LogCapture log_;
+  firebase::test::LogCapture log_;
   std::shared_ptr<MemoryCredentialVault> vault_;
   std::unique_ptr<UserSecureManager> manager_;
 };
@@ -284,7 +284,7 @@ TEST(UserSecureEncodingTest, BinaryToAscii) {
 }
 
 TEST(UserSecureEncodingTest, NullOutputsAreReported) {
-  firebase::testing::LogCapture log;
+  firebase::test::LogCapture log;
   UserSecureManager::BinaryToAscii("AB", nullptr);
   EXPECT_FALSE(UserSecureManager::AsciiToBinary("#QUI", nullptr));
   EXPECT_TRUE(log.Contains(kLogLevelAssert, "encoded != nullptr"));

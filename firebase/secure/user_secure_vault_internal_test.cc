@@ -52,7 +52,7 @@ class UserSecureVaultInternalTest : public ::testing::Test {
     return &calls_;
   }
 
-  firebase::testing::LogCapture log_;
+  firebase::test::LogCapture log_;
   std::shared_ptr<MemoryCredentialVault> vault_;
   UserSecureVaultInternal store_;
   std::vector<std::string> calls_;

@@ -38,7 +38,7 @@ class AppDataDirTest : public ::testing::Test {
     }
   }
 
-  testing::TempDir temp_;
+  test::TempDir temp_;
   std::string data_home_;
   std::string saved_home_;
   std::string saved_data_home_;

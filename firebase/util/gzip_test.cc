@@ -15,7 +15,7 @@ const std::string kHeader("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10);
 
 std::string Gunzip(const std::string& data) {
   std::string out;
-  EXPECT_TRUE(testing::Gunzip(data, &out));
+  EXPECT_TRUE(test::Gunzip(data, &out));
   return out;
 }
 

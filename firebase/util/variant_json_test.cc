@@ -14,7 +14,7 @@
 namespace firebase {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 typedef std::map<Variant, Variant> Map;
 typedef std::vector<Variant> Vector;

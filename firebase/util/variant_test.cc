@@ -16,7 +16,7 @@
 namespace firebase {
 namespace {
 
-using testing::LogCapture;
+using test::LogCapture;
 
 const uint8_t kBytes[] = {1, 2, 3};
 

@@ -67,7 +67,7 @@ class EngineTest : public ::testing::Test {
                : std::string(it->second.begin(), it->second.end());
   }
 
-  firebase::testing::TempDir dir_;
+  firebase::test::TempDir dir_;
   EngineProject project_;
   std::map<std::string, std::string> answers_;
   std::map<std::string, std::vector<uint8_t>> received_;
@@ -76,7 +76,7 @@ class EngineTest : public ::testing::Test {
 TEST_F(EngineTest, AnIncompleteProjectMakesNoEngine) {
   for (const char* part :
        {"data/flutter_assets", "data/icudtl.dat", "data/app.so"}) {
-    firebase::testing::TempDir dir;
+    firebase::test::TempDir dir;
     fs::create_directories(dir.Join("data/flutter_assets"));
     std::ofstream(dir.Join("data/icudtl.dat")).put('\0');
     std::ofstream(dir.Join("data/app.so")).put('\0');

@@ -58,7 +58,7 @@ class HeadlessWindowTest : public ::testing::Test {
     }
   }
 
-  firebase::testing::TempDir runtime_;
+  firebase::test::TempDir runtime_;
 };
 
 TEST_F(HeadlessWindowTest, AnotherInstanceFindsTheWindowAndTalksToIt) {
@@ -128,7 +128,7 @@ TEST_F(HeadlessWindowTest, ClosingDestroysTheWindowAndItsChildren) {
 }
 
 TEST_F(HeadlessWindowTest, ARuntimeFolderOpenToOthersIsNotUsed) {
-  firebase::testing::TempDir tmp;
+  firebase::test::TempDir tmp;
   setenv("TMPDIR", tmp.path().c_str(), 1);
   fs::permissions(runtime_.path(), fs::perms::owner_all |
                                        fs::perms::group_read |

@@ -19,13 +19,13 @@ namespace flutter {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using firebase::testing::ChannelReply;
-using firebase::testing::DecodeEnvelope;
-using firebase::testing::DecodeMessage;
-using firebase::testing::EncodeMessage;
-using firebase::testing::EncodeMethodCall;
-using firebase::testing::Envelope;
-using firebase::testing::MessengerHarness;
+using firebase::test::ChannelReply;
+using firebase::test::DecodeEnvelope;
+using firebase::test::DecodeMessage;
+using firebase::test::EncodeMessage;
+using firebase::test::EncodeMethodCall;
+using firebase::test::Envelope;
+using firebase::test::MessengerHarness;
 
 constexpr char kDuplicateLine[] =
     "Error: Response can be set only once. Ignoring duplicate response.\n";

@@ -14,8 +14,8 @@
 namespace flutter {
 namespace {
 
-using firebase::testing::EncodeMessage;
-using firebase::testing::MessengerHarness;
+using firebase::test::EncodeMessage;
+using firebase::test::MessengerHarness;
 
 PluginRegistrarWindows* RegistrarFor(MessengerHarness& harness) {
   return PluginRegistrarManager::GetInstance()
