@@ -36,37 +36,8 @@ std::vector<std::string> HeaderLines(const Request& request) {
   return lines;
 }
 
-void TransferCounter::Add() {
-  MutexLock lock(mutex_);
-  ++running_;
-}
-
-void TransferCounter::Done() {
-  {
-    MutexLock lock(mutex_);
-    if (running_ > 0) --running_;
-  }
-  done_.Post();
-}
-
-void TransferCounter::WaitForNone() {
-  for (;;) {
-    {
-      MutexLock lock(mutex_);
-      if (running_ == 0) return;
-    }
-    done_.Wait();
-  }
-}
-
-CurlTransfer::CurlTransfer(CURLM* multi, CURL* easy, Request* request,
-                           Response* response,
-                           std::shared_ptr<TransferCounter> counter)
-    : multi_(multi),
-      easy_(easy),
-      request_(request),
-      response_(response),
-      counter_(std::move(counter)) {
+CurlTransfer::CurlTransfer(CURL* easy, Request* request, Response* response)
+    : easy_(easy), request_(request), response_(response) {
   error_buffer_[0] = '\0';
 }
 
@@ -157,7 +128,8 @@ void CurlTransfer::Configure() {
   }
 }
 
-bool CurlTransfer::Start() {
+bool CurlTransfer::Start(CURLM* multi) {
+  multi_ = multi;
   if (easy_ == nullptr) {
     LogError("curl_ != nullptr");
     LogAssert("failed to start a curl easy session");
@@ -230,7 +202,6 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
       response_->MarkFailed();
       break;
   }
-  counter_->Done();
 }
 
 template <bool (Response::*Process)(const char*, size_t)>
