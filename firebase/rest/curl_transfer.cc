@@ -82,7 +82,12 @@ void CurlTransfer::Configure() {
   if (err_code_ != CURLE_OK) LogAssert("err_code_ == CURLE_OK");
   err_code_ = CURLE_OK;
 
-  if (request_->verbose()) curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
+  // The handle keeps the options of its last transfer (see Finish): every
+  // option that one request sets and another leaves alone is set here
+  // either way.
+  curl_easy_setopt(easy_, CURLOPT_VERBOSE, request_->verbose() ? 1L : 0L);
+  SetOption("set http post fields", CURLOPT_POSTFIELDSIZE_LARGE,
+            static_cast<curl_off_t>(-1));
 
   for (const std::string& line : HeaderLines(*request_)) {
     curl_slist* list = curl_slist_append(header_list_, line.c_str());
@@ -103,12 +108,16 @@ void CurlTransfer::Configure() {
   }
   SetOption("set private pointer", CURLOPT_PRIVATE, this);
   SetOption("set http url", CURLOPT_URL, request_->url().c_str());
-  if (method == "GET") {
-    SetOption("set http method", CURLOPT_HTTPGET, 1L);
-  } else if (method == "POST") {
+  SetOption("set http method", CURLOPT_CUSTOMREQUEST,
+            static_cast<const char*>(nullptr));
+  if (method == "POST") {
     SetOption("set http method", CURLOPT_POST, 1L);
   } else {
-    SetOption("set http method", CURLOPT_CUSTOMREQUEST, method.c_str());
+    // A custom method goes out as GET would, with its own name.
+    SetOption("set http method", CURLOPT_HTTPGET, 1L);
+    if (method != "GET") {
+      SetOption("set http method", CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
   }
   if (!request_->stream_body()) {
     std::string body;
@@ -126,6 +135,17 @@ void CurlTransfer::Configure() {
       }
     }
   }
+}
+
+void CurlTransfer::Detach() {
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_READDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_PRIVATE, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER,
+                   static_cast<curl_slist*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
 }
 
 bool CurlTransfer::Start(CURLM* multi) {
@@ -179,8 +199,10 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
     added_ = false;
   }
   // The handle must not keep pointers into this record or the request
-  // once they are gone; its connections stay with the multi handle.
-  if (easy_ != nullptr) curl_easy_reset(easy_);
+  // once they are gone. It keeps its other options, which the next
+  // transfer sets again (resetting it would only make libcurl free and
+  // allocate them anew); its connections stay with the multi handle.
+  if (easy_ != nullptr) Detach();
   curl_slist_free_all(header_list_);
   header_list_ = nullptr;
 

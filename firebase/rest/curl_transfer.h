@@ -66,6 +66,8 @@ class CurlTransfer {
   }
   void Check(const char* step, CURLcode code);
   void Configure();
+  // Clears the options that point into this record or the request.
+  void Detach();
 
   // libcurl's header and body callbacks: hand the bytes to the response.
   template <bool (Response::*Process)(const char*, size_t)>
