@@ -17,7 +17,8 @@ constexpr int kMaxWaitMs = 60000;
 
 CurlMulti::Waiter::Waiter(CURL* easy, Request* request, Response* response,
                           const void* group)
-    : transfer(easy, request, response) {
+    : transfer(easy, request, response),
+      wake(std::make_shared<std::counting_semaphore<>>(0)) {
   transfer.set_group(group);
 }
 
@@ -62,28 +63,34 @@ void CurlMulti::Add(Waiter* waiter) {
 }
 
 void CurlMulti::Wait(Waiter* waiter) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!waiter->done) {
-    if (!leading_) {
-      leading_ = true;
-      lock.unlock();
-      Lead(waiter);
-      lock.lock();
-      leading_ = false;
-      if (!waiters_.empty()) {
-        // Somebody whose transfer still runs takes over.
-        waiters_.front()->wake.notify_one();
-      } else {
-        // Nothing runs or waits to start: what is left (a cancellation of
-        // a group that has ended) must not reach a later group that
-        // happens to have the same address.
-        queue_.clear();
+  std::shared_ptr<std::counting_semaphore<>> next;  // Takes over the lead.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!waiter->done) {
+      if (!leading_) {
+        leading_ = true;
+        lock.unlock();
+        Lead(waiter);
+        lock.lock();
+        leading_ = false;
+        if (!waiters_.empty()) {
+          // Somebody whose transfer still runs takes over.
+          next = waiters_.front()->wake;
+        } else {
+          // Nothing runs or waits to start: what is left (a cancellation
+          // of a group that has ended) must not reach a later group that
+          // happens to have the same address.
+          queue_.clear();
+        }
+        break;
       }
-      break;
+      lock.unlock();
+      waiter->wake->acquire();
+      lock.lock();
     }
-    waiter->wake.wait(lock);
+    if (--callers_ == 0 && shutting_down_) idle_.notify_all();
   }
-  if (--callers_ == 0 && shutting_down_) idle_.notify_all();
+  if (next != nullptr) next->release();
 }
 
 void CurlMulti::CancelGroup(const void* group) {
@@ -174,12 +181,15 @@ void CurlMulti::FinishDone() {
 template <typename Outcome>
 void CurlMulti::Finish(Waiter* waiter, Outcome outcome) {
   waiter->transfer.Finish(outcome);
-  std::lock_guard<std::mutex> lock(mutex_);
-  waiter->done = true;
-  waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
-  // Under the lock: the waiter cannot leave Wait, and destroy the condition
-  // variable, before it has been told.
-  waiter->wake.notify_one();
+  std::shared_ptr<std::counting_semaphore<>> wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiter->done = true;
+    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
+    wake = waiter->wake;
+  }
+  // From here on the waiter may leave and go; its semaphore stays.
+  wake->release();
 }
 
 }  // namespace internal

@@ -4,7 +4,9 @@
 #include <curl/curl.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <semaphore>
 #include <vector>
 
 #include "firebase/rest/curl_transfer.h"
@@ -50,7 +52,11 @@ class CurlMulti {
     Waiter(CURL* easy, Request* request, Response* response, const void* group);
 
     CurlTransfer transfer;  // The leader's while it runs.
-    std::condition_variable wake;
+    // Released when the transfer has ended or the lead passes to this
+    // waiter, after the multi's mutex_ is let go (a waiter woken under it
+    // would only block on it again). Shared with whoever releases it, who
+    // may still be doing so when the waiter has seen the change and left.
+    std::shared_ptr<std::counting_semaphore<>> wake;
     bool done = false;  // Its transfer has ended; under the multi's mutex_.
   };
 
