@@ -334,6 +334,20 @@ TEST_F(TransportCurlTest, JsonResponseIsParsedBeforeTheCallerWakes) {
   EXPECT_EQ(cut.application_data()->name, "");
 }
 
+// A GET of `url` through a transport of its own on another thread: the
+// body, or "incomplete".
+std::future<std::string> GetOnAnotherThread(const std::string& url) {
+  return std::async(std::launch::async, [url] {
+    TransportCurl transport;
+    Request request;
+    request.set_url(url.c_str());
+    Response response;
+    transport.Perform(&request, &response);
+    if (!response.body_completed()) return std::string("incomplete");
+    return std::string(response.body());
+  });
+}
+
 // Each caller blocks until its own transfer ends, whatever the others do:
 // the server holds every reply until the test opens that reply's gate, and
 // opens them in reverse order.
@@ -354,15 +368,7 @@ void RunCallers(TestHttpServer* server, int callers) {
   OpenOnExit open_on_exit(gates);
   for (int i = 0; i < callers; ++i) {
     std::string url = server->Url("/caller" + std::to_string(i));
-    results.push_back(std::async(std::launch::async, [url] {
-      TransportCurl transport;
-      Request request;
-      request.set_url(url.c_str());
-      Response response;
-      transport.Perform(&request, &response);
-      if (!response.body_completed()) return std::string("incomplete");
-      return std::string(response.body());
-    }));
+    results.push_back(GetOnAnotherThread(url));
   }
   for (int i = callers - 1; i >= 0; --i) {
     for (int k = 0; k < i; ++k) {
@@ -402,15 +408,7 @@ TEST_F(TransportCurlTest, TransfersEndAfterTheFirstCallerHasReturned) {
   OpenOnExit open_on_exit(gates);
   for (int i = 0; i < kCallers; ++i) {
     std::string url = server_.Url("/turn" + std::to_string(i));
-    results.push_back(std::async(std::launch::async, [url] {
-      TransportCurl transport;
-      Request request;
-      request.set_url(url.c_str());
-      Response response;
-      transport.Perform(&request, &response);
-      if (!response.body_completed()) return std::string("incomplete");
-      return std::string(response.body());
-    }));
+    results.push_back(GetOnAnotherThread(url));
     // One after another, so that the first caller is the one in charge.
     ASSERT_TRUE(WaitForRequests(i + 1));
   }
@@ -435,14 +433,7 @@ TEST_F(TransportCurlTest, TimeoutEndsWhileAnotherCallerIsInCharge) {
   });
   OpenOnExit open_on_exit({gate});
   std::string url = server_.Url("/held");
-  auto first = std::async(std::launch::async, [url] {
-    TransportCurl transport;
-    Request request;
-    request.set_url(url.c_str());
-    Response response;
-    transport.Perform(&request, &response);
-    return std::string(response.body());
-  });
+  std::future<std::string> first = GetOnAnotherThread(url);
   ASSERT_TRUE(WaitForRequests(1));
   Request request;
   request.set_url(url.c_str());
