@@ -84,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string direct;
   if (!firebase::auth::WriteRequestBody(record, &direct)) return 0;
   const flatbuffers::Parser& parser =
-      firebase::rest::internal::ParsedSchema::Get(
-          firebase::auth::kRequestSchema, /*strict_json=*/true)
+      firebase::rest::internal::ParsedSchema::Get(kRequestSchema,
+                                                  /*strict_json=*/true)
           ->parser();
   flatbuffers::FlatBufferBuilder builder;
   builder.Finish(Request::Pack(builder, &record));

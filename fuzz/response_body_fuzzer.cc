@@ -22,7 +22,7 @@ using firebase::auth::fbs::ResponseT;
 class ParserResponse
     : public firebase::rest::ResponseJson<Response, ResponseT> {
  public:
-  ParserResponse() : ResponseJson(firebase::auth::kResponseSchema) {}
+  ParserResponse() : ResponseJson(kResponseSchema) {}
 };
 
 // The packed record: equal records pack to equal bytes.
