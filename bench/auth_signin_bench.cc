@@ -1,7 +1,9 @@
 // SignInWithEmailAndPassword to completion against the fake service,
 // measured against the same two exchanges (verifyPassword, then
 // getAccountInfo) made with bare libcurl against the same server, in
-// alternating blocks of one run (goal: ratio <= 1.25). The schema
+// alternating blocks of one run (goal: ratio <= 1.25), with heap
+// allocations per sign-in (process-wide, the fake service's included for
+// both). The schema
 // benchmarks show what parsing the embedded schema text costs (once per
 // process now) and what building a request and reading a reply cost.
 #include <benchmark/benchmark.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/allocation_count.h"
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_response.h"
@@ -115,28 +118,66 @@ void BM_SignInVsBareLibcurl(benchmark::State& state) {
   bare.Run();
   constexpr int kBlock = 50;
   Clock::duration engine_time{}, bare_time{};
+  uint64_t engine_allocations = 0, bare_allocations = 0;
   for (auto _ : state) {
+    uint64_t a0 = bench::Allocations();
     auto t0 = Clock::now();
     for (int i = 0; i < kBlock; ++i) {
       if (!sign_in()) state.SkipWithError("sign-in failed");
     }
     auto t1 = Clock::now();
+    uint64_t a1 = bench::Allocations();
     for (int i = 0; i < kBlock; ++i) {
       if (!bare.Run()) state.SkipWithError("bare libcurl failed");
     }
     auto t2 = Clock::now();
+    uint64_t a2 = bench::Allocations();
     engine_time += t1 - t0;
     bare_time += t2 - t1;
+    engine_allocations += a1 - a0;
+    bare_allocations += a2 - a1;
   }
   double sign_ins = static_cast<double>(state.iterations()) * kBlock;
   state.counters["engine_us"] =
       std::chrono::duration<double, std::micro>(engine_time).count() / sign_ins;
   state.counters["bare_us"] =
       std::chrono::duration<double, std::micro>(bare_time).count() / sign_ins;
+  state.counters["engine_allocs"] =
+      static_cast<double>(engine_allocations) / sign_ins;
+  state.counters["bare_allocs"] =
+      static_cast<double>(bare_allocations) / sign_ins;
   state.counters["ratio"] = std::chrono::duration<double>(engine_time).count() /
                             std::chrono::duration<double>(bare_time).count();
 }
 BENCHMARK(BM_SignInVsBareLibcurl)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// A fixed number of sign-ins (argument 0: the engine; 1: bare libcurl)
+// and nothing else, for instruction counts under callgrind: the count of
+// a run of 200 less that of a run of 20, over 180, is one sign-in's (the
+// fake service's work included).
+void BM_SignInsForProfile(benchmark::State& state) {
+  std::unique_ptr<Auth> auth(Auth::GetAuth(BenchApp()));
+  auth->UseEmulator("127.0.0.1", static_cast<uint32_t>(Service().port()));
+  BareSignIn bare;
+  Semaphore done;
+  for (auto _ : state) {
+    for (int64_t i = 0; i < state.range(1); ++i) {
+      if (state.range(0) == 1) {
+        if (!bare.Run()) state.SkipWithError("bare libcurl failed");
+        continue;
+      }
+      Future<AuthResult> future =
+          auth->SignInWithEmailAndPassword("bench@example.com", "pw");
+      future.OnCompletion([&done](const Future<AuthResult>&) { done.Post(); });
+      done.Wait();
+      if (future.error() != 0) state.SkipWithError("sign-in failed");
+    }
+  }
+}
+BENCHMARK(BM_SignInsForProfile)
+    ->ArgsProduct({{0, 1}, {20, 200}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Parsing one schema text, as each request and reply object does.
 void BM_ParseRequestSchema(benchmark::State& state) {

@@ -6,6 +6,9 @@
 //    eight threads (goal: throughput ratio >= 0.9);
 //  - the latency a request gains when another transfer is in flight
 //    (goal: < 1 ms).
+// The first also counts heap allocations per exchange, process-wide (the
+// test server's included, the same for both), and connections opened per
+// exchange (0 when every exchange reuses its connection).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -16,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/allocation_count.h"
+#include "bench/connect_count.h"
 #include "firebase/rest/transport_curl.h"
 #include "testing/test_http_server.h"
 
@@ -106,25 +111,63 @@ void BM_PerformVsBareEasy(benchmark::State& state) {
   // the way its users would run it: many exchanges in a row.
   constexpr int kBlock = 100;
   Clock::duration transport_time{}, bare_time{};
+  uint64_t transport_allocations = 0, bare_allocations = 0;
+  uint64_t transport_connects = 0, bare_connects = 0;
   for (auto _ : state) {
+    uint64_t c0 = bench::Connects();
+    uint64_t a0 = bench::Allocations();
     auto t0 = Clock::now();
     for (int i = 0; i < kBlock; ++i) {
       if (!TransportExchange(url)) state.SkipWithError("transport failed");
     }
     auto t1 = Clock::now();
+    uint64_t a1 = bench::Allocations();
+    uint64_t c1 = bench::Connects();
     for (int i = 0; i < kBlock; ++i) {
       if (!bare.Perform()) state.SkipWithError("bare libcurl failed");
     }
     auto t2 = Clock::now();
+    uint64_t a2 = bench::Allocations();
+    uint64_t c2 = bench::Connects();
     transport_time += t1 - t0;
     bare_time += t2 - t1;
+    transport_allocations += a1 - a0;
+    bare_allocations += a2 - a1;
+    transport_connects += c1 - c0;
+    bare_connects += c2 - c1;
   }
   double count = static_cast<double>(state.iterations()) * kBlock;
   state.counters["transport_us"] = Seconds(transport_time) * 1e6 / count;
   state.counters["bare_us"] = Seconds(bare_time) * 1e6 / count;
+  state.counters["transport_allocs"] =
+      static_cast<double>(transport_allocations) / count;
+  state.counters["bare_allocs"] = static_cast<double>(bare_allocations) / count;
+  state.counters["transport_connects"] =
+      static_cast<double>(transport_connects) / count;
+  state.counters["bare_connects"] = static_cast<double>(bare_connects) / count;
   state.counters["ratio"] = Seconds(transport_time) / Seconds(bare_time);
 }
 BENCHMARK(BM_PerformVsBareEasy)->Iterations(30)->UseRealTime();
+
+// A fixed number of exchanges (argument 0: the transport; 1: a bare easy
+// handle) and nothing else, for instruction counts under callgrind: the
+// count of a run of 200 less that of a run of 20, over 180, is one
+// exchange's (the server's work included).
+void BM_ExchangesForProfile(benchmark::State& state) {
+  LayerScope layer;
+  std::string url = Server().Url("/fast");
+  BareClient bare(url);
+  for (auto _ : state) {
+    for (int64_t i = 0; i < state.range(1); ++i) {
+      bool ok = state.range(0) == 1 ? bare.Perform() : TransportExchange(url);
+      if (!ok) state.SkipWithError("exchange failed");
+    }
+  }
+}
+BENCHMARK(BM_ExchangesForProfile)
+    ->ArgsProduct({{0, 1}, {20, 200}})
+    ->Iterations(1)
+    ->UseRealTime();
 
 // `threads` threads each making `per_thread` exchanges with `exchange`;
 // the elapsed time.

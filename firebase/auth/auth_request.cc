@@ -6,6 +6,7 @@
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/emulator_address.h"
 #include "firebase/auth/request.fbs.inc.h"
+#include "firebase/auth/request_body.h"
 #include "firebase/auth/service_hosts.h"
 #include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
@@ -28,11 +29,16 @@ AuthRequest::AuthRequest(App& app, bool deliver_heartbeat)
 }
 
 void AuthRequest::UpdatePostFields() {
-  flatbuffers::FlatBufferBuilder builder(kInitialBufferSize);
-  builder.Finish(fbs::Request::Pack(builder, application_data()));
   std::string json;
-  body_valid_ =
-      flatbuffers::GenerateText(parser(), builder.GetBufferPointer(), &json);
+  body_valid_ = WriteRequestBody(*application_data(), &json);
+  if (!body_valid_) {
+    // Text beyond 7 bits: the generator's to render, or to refuse.
+    json.clear();
+    flatbuffers::FlatBufferBuilder builder(kInitialBufferSize);
+    builder.Finish(fbs::Request::Pack(builder, application_data()));
+    body_valid_ =
+        flatbuffers::GenerateText(parser(), builder.GetBufferPointer(), &json);
+  }
   if (!body_valid_) {
     // Not an assertion: the text comes from the caller and the operation
     // fails on its own.

@@ -1,6 +1,7 @@
 #include "firebase/auth/auth_response.h"
 
 #include "firebase/auth/response.fbs.inc.h"
+#include "firebase/auth/response_body.h"
 
 namespace firebase {
 namespace auth {
@@ -10,6 +11,11 @@ AuthResponse::AuthResponse() : ResponseJson(kResponseSchema) {}
 void AuthResponse::MarkCompleted() {
   body_empty_ = body().empty();
   ResponseJson::MarkCompleted();
+}
+
+bool AuthResponse::ReadBodyDirectly(std::string_view body,
+                                    fbs::ResponseT* data) {
+  return ReadResponseBody(body, data);
 }
 
 void AuthResponse::MarkNotSent() {

@@ -34,6 +34,8 @@ class AuthResponse : public rest::ResponseJson<fbs::Response, fbs::ResponseT> {
   AuthError error_code() const;
 
  protected:
+  bool ReadBodyDirectly(std::string_view body, fbs::ResponseT* data) override;
+
   // Whether a 200 reply that parsed holds what the reader needs. By
   // default a non-empty body.
   virtual bool HasRequiredData() const { return !body_empty_; }

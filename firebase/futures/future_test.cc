@@ -10,7 +10,7 @@
 
 #include "firebase/futures/future_wait.h"
 #include "firebase/futures/reference_counted_future_impl.h"
-#include "firebase/scheduler/semaphore.h"
+#include "firebase/base/semaphore.h"
 
 namespace firebase {
 namespace {

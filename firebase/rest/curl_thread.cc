@@ -1,6 +1,6 @@
 #include "firebase/rest/curl_thread.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "firebase/base/log.h"
 
@@ -15,110 +15,150 @@ constexpr int kMaxWaitMs = 60000;
 
 }  // namespace
 
-CurlThread::CurlThread() : multi_(curl_multi_init()) {
+CurlMulti::Waiter::Waiter(CURL* easy, Request* request, Response* response,
+                          const void* group)
+    : transfer(easy, request, response),
+      wake(std::make_shared<std::counting_semaphore<>>(0)) {
+  transfer.set_group(group);
+}
+
+CurlMulti::CurlMulti() : multi_(curl_multi_init()) {
   if (multi_ == nullptr) {
     LogError("curl_multi != nullptr");
     LogAssert("curl multi handle failed to initialize");
-    return;
   }
-  thread_ = std::thread(&CurlThread::Run, this);
 }
 
-CurlThread::~CurlThread() {
-  // The shutdown jumps the queue: transfers queued behind it are cancelled
-  // rather than started.
+CurlMulti::~CurlMulti() {
   if (multi_ == nullptr) return;
-  Push(Action{Action::kShutdown, nullptr, nullptr, nullptr, nullptr, nullptr},
-       /*first=*/true);
-  thread_.join();
+  {
+    // The shutdown jumps the queue: transfers queued behind it are
+    // cancelled rather than started.
+    std::lock_guard<std::mutex> lock(mutex_);
+    shutting_down_ = true;
+    if (callers_ > 0) {
+      queue_.insert(queue_.begin(),
+                    Action{Action::kShutdown, nullptr, nullptr});
+    }
+  }
+  curl_multi_wakeup(multi_);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return callers_ == 0 && !leading_; });
+  }
   curl_multi_cleanup(multi_);
 }
 
-void CurlThread::Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
-                     Request* request, Response* response, const void* group) {
-  Push(Action{Action::kAdd, std::move(counter), easy, request, response, group},
-       /*first=*/false);
-}
-
-void CurlThread::CancelGroup(const void* group) {
-  Push(Action{Action::kCancelGroup, nullptr, nullptr, nullptr, nullptr, group},
-       /*first=*/false);
-}
-
-void CurlThread::Push(const Action& action, bool first) {
+void CurlMulti::Add(Waiter* waiter) {
+  bool wake;
   {
-    MutexLock lock(mutex_);
-    if (first) {
-      queue_.push_front(action);
-    } else {
-      queue_.push_back(action);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++callers_;
+    waiters_.push_back(waiter);
+    queue_.push_back(Action{Action::kAdd, waiter, nullptr});
+    wake = leading_;
+  }
+  // The leader may be asleep in curl_multi_poll.
+  if (wake) curl_multi_wakeup(multi_);
+}
+
+void CurlMulti::Wait(Waiter* waiter) {
+  std::shared_ptr<std::counting_semaphore<>> next;  // Takes over the lead.
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!waiter->done) {
+      if (!leading_) {
+        leading_ = true;
+        lock.unlock();
+        Lead(waiter);
+        lock.lock();
+        leading_ = false;
+        if (!waiters_.empty()) {
+          // Somebody whose transfer still runs takes over.
+          next = waiters_.front()->wake;
+        } else {
+          // Nothing runs or waits to start: what is left (a cancellation
+          // of a group that has ended) must not reach a later group that
+          // happens to have the same address.
+          queue_.clear();
+        }
+        break;
+      }
+      lock.unlock();
+      waiter->wake->acquire();
+      lock.lock();
     }
+    if (--callers_ == 0 && shutting_down_) idle_.notify_all();
+  }
+  if (next != nullptr) next->release();
+}
+
+void CurlMulti::CancelGroup(const void* group) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Nothing in flight: nothing of the group to end.
+    if (waiters_.empty()) return;
+    queue_.push_back(Action{Action::kCancelGroup, nullptr, group});
   }
   curl_multi_wakeup(multi_);
 }
 
-void CurlThread::Run() {
-  bool shutting_down = false;
+void CurlMulti::Lead(Waiter* self) {
   for (;;) {
-    std::deque<Action> actions;
-    {
-      MutexLock lock(mutex_);
-      actions.swap(queue_);
-      if (shutting_down && actions.empty()) break;
-    }
-    for (const Action& action : actions) {
-      if (action.kind == Action::kShutdown) {
-        shutting_down = true;
-        CancelAll();
-      } else if (action.kind == Action::kCancelGroup) {
-        CancelRunning(action.group);
-      } else {
-        StartTransfer(action, shutting_down);
-      }
-    }
-    if (shutting_down) continue;  // Until the queue stays empty.
+    TakeActions();
+    if (self->done) return;
     int running = 0;
     curl_multi_perform(multi_, &running);
     FinishDone();
+    if (self->done) return;
     curl_multi_poll(multi_, nullptr, 0, kMaxWaitMs, nullptr);
   }
 }
 
-void CurlThread::StartTransfer(const Action& action, bool shutting_down) {
-  auto transfer = std::make_unique<CurlTransfer>(
-      multi_, action.easy, action.request, action.response, action.counter);
-  transfer->set_group(action.group);
-  if (!shutting_down && transfer->Start()) {
-    transfers_[action.response] = std::move(transfer);
-  } else {
-    transfer->Finish(CurlTransfer::Outcome::kCancelled);
+void CurlMulti::TakeActions() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken_.swap(queue_);
   }
-}
-
-void CurlThread::CancelAll() {
-  std::map<Response*, std::unique_ptr<CurlTransfer>> cancelled;
-  cancelled.swap(transfers_);
-  for (auto& entry : cancelled) {
-    entry.second->Finish(CurlTransfer::Outcome::kCancelled);
-  }
-}
-
-void CurlThread::CancelRunning(const void* group) {
-  std::vector<std::unique_ptr<CurlTransfer>> cancelled;
-  for (auto it = transfers_.begin(); it != transfers_.end();) {
-    if (it->second->group() == group) {
-      cancelled.push_back(std::move(it->second));
-      it = transfers_.erase(it);
-    } else {
-      ++it;
+  for (const Action& action : taken_) {
+    switch (action.kind) {
+      case Action::kShutdown:
+        cancel_new_ = true;
+        CancelRunning(nullptr, /*all=*/true);
+        break;
+      case Action::kCancelGroup:
+        CancelRunning(action.group, /*all=*/false);
+        break;
+      case Action::kAdd:
+        StartTransfer(action.waiter);
+        break;
     }
   }
-  for (auto& transfer : cancelled) {
-    transfer->Finish(CurlTransfer::Outcome::kCancelled);
+  taken_.clear();
+}
+
+void CurlMulti::StartTransfer(Waiter* waiter) {
+  if (!cancel_new_ && waiter->transfer.Start(multi_)) {
+    running_.push_back(waiter);
+  } else {
+    Finish(waiter, CurlTransfer::Outcome::kCancelled);
   }
 }
 
-void CurlThread::FinishDone() {
+void CurlMulti::CancelRunning(const void* group, bool all) {
+  std::vector<Waiter*> cancelled;
+  auto end = std::stable_partition(
+      running_.begin(), running_.end(), [group, all](const Waiter* waiter) {
+        return !all && waiter->transfer.group() != group;
+      });
+  cancelled.assign(end, running_.end());
+  running_.erase(end, running_.end());
+  for (Waiter* waiter : cancelled) {
+    Finish(waiter, CurlTransfer::Outcome::kCancelled);
+  }
+}
+
+void CurlMulti::FinishDone() {
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) continue;
@@ -127,13 +167,29 @@ void CurlThread::FinishDone() {
     char* record = nullptr;
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &record);
     auto* transfer = reinterpret_cast<CurlTransfer*>(record);
-    if (transfer == nullptr) continue;
-    auto entry = transfers_.find(transfer->response());
-    if (entry == transfers_.end()) continue;
-    std::unique_ptr<CurlTransfer> owned = std::move(entry->second);
-    transfers_.erase(entry);
-    owned->Finish(result);
+    auto entry = std::find_if(running_.begin(), running_.end(),
+                              [transfer](const Waiter* waiter) {
+                                return &waiter->transfer == transfer;
+                              });
+    if (entry == running_.end()) continue;
+    Waiter* waiter = *entry;
+    running_.erase(entry);
+    Finish(waiter, result);
   }
+}
+
+template <typename Outcome>
+void CurlMulti::Finish(Waiter* waiter, Outcome outcome) {
+  waiter->transfer.Finish(outcome);
+  std::shared_ptr<std::counting_semaphore<>> wake;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waiter->done = true;
+    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
+    wake = waiter->wake;
+  }
+  // From here on the waiter may leave and go; its semaphore stays.
+  wake->release();
 }
 
 }  // namespace internal

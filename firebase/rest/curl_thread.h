@@ -3,41 +3,69 @@
 
 #include <curl/curl.h>
 
-#include <deque>
-#include <map>
+#include <condition_variable>
 #include <memory>
-#include <thread>
+#include <mutex>
+#include <semaphore>
+#include <vector>
 
-#include "firebase/base/mutex.h"
 #include "firebase/rest/curl_transfer.h"
 
 namespace firebase {
 namespace rest {
 namespace internal {
 
-// The thread that performs every transfer of the process on one multi
-// handle. Callers queue transfers with Add; the thread sleeps in
-// curl_multi_poll until a socket, libcurl's own timer or a new action
-// (curl_multi_wakeup) needs it. Destruction cancels what is queued or
-// running (status 204, both sides failed) and joins the thread.
+// The one multi handle that performs every transfer of the process, driven
+// by the callers that wait for their transfers rather than by a thread of
+// its own: a thread switch each way costs a lone exchange about as much as
+// the exchange itself. One waiting caller at a time leads: it starts what
+// is queued, performs the multi handle and sleeps in curl_multi_poll; the
+// others sleep until the leader has finished their transfer, or until the
+// leader's own transfer is done and it hands the lead to one of them.
+// Concurrent transfers thus still share one multiplexed connection pool.
+// Destruction cancels what is queued or running (status 204, both sides
+// failed) and waits until every caller has left Wait.
 //
-// Thread-safety: Add may be called from any thread until destruction
-// begins; the transfer map is the thread's own.
-class CurlThread {
+// Thread-safety: Add, Wait and CancelGroup may be called from any thread
+// until destruction begins. mutex_ guards queue_, waiters_, callers_,
+// leading_ and shutting_down_, and each Waiter's done flag (written only
+// by the leader, which may read its own without the lock). The leader
+// (the thread that set leading_) alone uses taken_, running_, cancel_new_,
+// the running transfer records and the multi handle, except for
+// curl_multi_wakeup, which anybody may call.
+class CurlMulti {
  public:
-  CurlThread();
-  ~CurlThread();
+  CurlMulti();
+  ~CurlMulti();
 
-  CurlThread(const CurlThread&) = delete;
-  CurlThread& operator=(const CurlThread&) = delete;
+  CurlMulti(const CurlMulti&) = delete;
+  CurlMulti& operator=(const CurlMulti&) = delete;
 
   // False when libcurl could not create the multi handle; nothing runs.
   bool ok() const { return multi_ != nullptr; }
 
-  // Queues a transfer; `counter` is told when it has ended. `group` (may
-  // be null) only names the transfer's group for CancelGroup.
-  void Add(std::shared_ptr<TransferCounter> counter, CURL* easy,
-           Request* request, Response* response, const void* group);
+  // A caller between Add and the end of its Wait, on its stack, with its
+  // transfer record.
+  struct Waiter {
+    // `group` (may be null) only names the transfer's group for
+    // CancelGroup.
+    Waiter(CURL* easy, Request* request, Response* response, const void* group);
+
+    CurlTransfer transfer;  // The leader's while it runs.
+    // Released when the transfer has ended or the lead passes to this
+    // waiter, after the multi's mutex_ is let go (a waiter woken under it
+    // would only block on it again). Shared with whoever releases it, who
+    // may still be doing so when the waiter has seen the change and left.
+    std::shared_ptr<std::counting_semaphore<>> wake;
+    bool done = false;  // Its transfer has ended; under the multi's mutex_.
+  };
+
+  // Queues the waiter's transfer; the waiter must then Wait. The multi
+  // handle stays until every waiter has left Wait.
+  void Add(Waiter* waiter);
+  // Returns once the waiter's transfer has ended, both sides marked,
+  // leading the multi handle meanwhile whenever nobody else does.
+  void Wait(Waiter* waiter);
   // Ends the running transfers of `group` as cancelled.
   void CancelGroup(const void* group);
 
@@ -45,29 +73,40 @@ class CurlThread {
   struct Action {
     enum Kind { kAdd, kCancelGroup, kShutdown };
     Kind kind;
-    std::shared_ptr<TransferCounter> counter;
-    CURL* easy;
-    Request* request;
-    Response* response;
-    const void* group;
+    Waiter* waiter;     // kAdd.
+    const void* group;  // kCancelGroup.
   };
 
-  void Push(const Action& action, bool first);
-  void Run();
+  // Drives the multi handle until `self`'s transfer has ended.
+  void Lead(Waiter* self);
+  // Starts the queued transfers and applies the other actions.
+  void TakeActions();
   // Starts the transfer of an add action, or fails it as cancelled.
-  void StartTransfer(const Action& action, bool shutting_down);
+  void StartTransfer(Waiter* waiter);
   // Cancels every running transfer, or those of one group.
-  void CancelAll();
-  void CancelRunning(const void* group);
+  void CancelRunning(const void* group, bool all);
   // Finishes the transfers libcurl reports done.
   void FinishDone();
+  // Marks the transfer's sides (as CurlTransfer::Finish), then releases
+  // its caller, who may destroy the waiter at once.
+  template <typename Outcome>
+  void Finish(Waiter* waiter, Outcome outcome);
 
   CURLM* multi_;
-  Mutex mutex_;
-  std::deque<Action> queue_ GUARDED_BY(mutex_);
-  // Running transfers by response; touched only by the thread.
-  std::map<Response*, std::unique_ptr<CurlTransfer>> transfers_;
-  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Action> queue_;  // Under mutex_.
+  // Under mutex_: waiters whose transfers have not ended, who may lead.
+  std::vector<Waiter*> waiters_;
+  int callers_ = 0;               // Under mutex_: between Add and Wait's end.
+  bool leading_ = false;          // Under mutex_.
+  bool shutting_down_ = false;    // Under mutex_.
+  std::condition_variable idle_;  // Destruction waits for no callers.
+  // The leader's: the actions it took from queue_ (kept for their
+  // capacity), the running transfers, and whether a shutdown action was
+  // taken (every transfer after it fails as cancelled).
+  std::vector<Action> taken_;
+  std::vector<Waiter*> running_;
+  bool cancel_new_ = false;
 };
 
 }  // namespace internal

@@ -36,37 +36,8 @@ std::vector<std::string> HeaderLines(const Request& request) {
   return lines;
 }
 
-void TransferCounter::Add() {
-  MutexLock lock(mutex_);
-  ++running_;
-}
-
-void TransferCounter::Done() {
-  {
-    MutexLock lock(mutex_);
-    if (running_ > 0) --running_;
-  }
-  done_.Post();
-}
-
-void TransferCounter::WaitForNone() {
-  for (;;) {
-    {
-      MutexLock lock(mutex_);
-      if (running_ == 0) return;
-    }
-    done_.Wait();
-  }
-}
-
-CurlTransfer::CurlTransfer(CURLM* multi, CURL* easy, Request* request,
-                           Response* response,
-                           std::shared_ptr<TransferCounter> counter)
-    : multi_(multi),
-      easy_(easy),
-      request_(request),
-      response_(response),
-      counter_(std::move(counter)) {
+CurlTransfer::CurlTransfer(CURL* easy, Request* request, Response* response)
+    : easy_(easy), request_(request), response_(response) {
   error_buffer_[0] = '\0';
 }
 
@@ -111,7 +82,12 @@ void CurlTransfer::Configure() {
   if (err_code_ != CURLE_OK) LogAssert("err_code_ == CURLE_OK");
   err_code_ = CURLE_OK;
 
-  if (request_->verbose()) curl_easy_setopt(easy_, CURLOPT_VERBOSE, 1L);
+  // The handle keeps the options of its last transfer (see Finish): every
+  // option that one request sets and another leaves alone is set here
+  // either way.
+  curl_easy_setopt(easy_, CURLOPT_VERBOSE, request_->verbose() ? 1L : 0L);
+  SetOption("set http post fields", CURLOPT_POSTFIELDSIZE_LARGE,
+            static_cast<curl_off_t>(-1));
 
   for (const std::string& line : HeaderLines(*request_)) {
     curl_slist* list = curl_slist_append(header_list_, line.c_str());
@@ -132,12 +108,16 @@ void CurlTransfer::Configure() {
   }
   SetOption("set private pointer", CURLOPT_PRIVATE, this);
   SetOption("set http url", CURLOPT_URL, request_->url().c_str());
-  if (method == "GET") {
-    SetOption("set http method", CURLOPT_HTTPGET, 1L);
-  } else if (method == "POST") {
+  SetOption("set http method", CURLOPT_CUSTOMREQUEST,
+            static_cast<const char*>(nullptr));
+  if (method == "POST") {
     SetOption("set http method", CURLOPT_POST, 1L);
   } else {
-    SetOption("set http method", CURLOPT_CUSTOMREQUEST, method.c_str());
+    // A custom method goes out as GET would, with its own name.
+    SetOption("set http method", CURLOPT_HTTPGET, 1L);
+    if (method != "GET") {
+      SetOption("set http method", CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
   }
   if (!request_->stream_body()) {
     std::string body;
@@ -157,7 +137,19 @@ void CurlTransfer::Configure() {
   }
 }
 
-bool CurlTransfer::Start() {
+void CurlTransfer::Detach() {
+  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_READDATA, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_PRIVATE, static_cast<void*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER,
+                   static_cast<curl_slist*>(nullptr));
+  curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+}
+
+bool CurlTransfer::Start(CURLM* multi) {
+  multi_ = multi;
   if (easy_ == nullptr) {
     LogError("curl_ != nullptr");
     LogAssert("failed to start a curl easy session");
@@ -207,8 +199,10 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
     added_ = false;
   }
   // The handle must not keep pointers into this record or the request
-  // once they are gone; its connections stay with the multi handle.
-  if (easy_ != nullptr) curl_easy_reset(easy_);
+  // once they are gone. It keeps its other options, which the next
+  // transfer sets again (resetting it would only make libcurl free and
+  // allocate them anew); its connections stay with the multi handle.
+  if (easy_ != nullptr) Detach();
   curl_slist_free_all(header_list_);
   header_list_ = nullptr;
 
@@ -230,7 +224,6 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
       response_->MarkFailed();
       break;
   }
-  counter_->Done();
 }
 
 template <bool (Response::*Process)(const char*, size_t)>

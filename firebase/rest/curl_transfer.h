@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,38 +16,17 @@ namespace firebase {
 namespace rest {
 namespace internal {
 
-// A transport's transfers that are queued and not yet finished, and the
-// semaphore its caller waits on. The transfer records share it, so that
-// the curl thread's last signal never reaches into a transport whose
-// caller has already returned and destroyed it.
-//
-// Thread-safety: safe for concurrent use.
-class TransferCounter {
- public:
-  TransferCounter() : mutex_(Mutex::kModeNonRecursive) {}
-
-  void Add();
-  // One transfer has ended (both sides marked): releases the caller.
-  void Done();
-  // Blocks until every transfer added has ended.
-  void WaitForNone();
-
- private:
-  Mutex mutex_;  // Guards running_.
-  int32_t running_ = 0;
-  Semaphore done_;  // Posted once per Done.
-};
-
 // The header lines libcurl sends for `request`: "name:value" in name order
 // (no blank after the colon), and "Transfer-Encoding: chunked" for a
 // streamed POST body of unknown size.
 std::vector<std::string> HeaderLines(const Request& request);
 
-// One transfer on the curl thread: configures the transport's easy handle
-// for the request, feeds the response from libcurl's callbacks, and ends
-// by marking both sides and waking the caller.
+// One transfer: configures the transport's easy handle for the request,
+// feeds the response from libcurl's callbacks, and ends by marking both
+// sides.
 //
-// Thread-safety: used only on the curl thread.
+// Thread-safety: used by one thread at a time (the multi handle's leader
+// while it runs).
 class CurlTransfer {
  public:
   enum class Outcome {
@@ -58,23 +36,21 @@ class CurlTransfer {
     kFailed,     // libcurl ended it with an error: status 0.
   };
 
-  CurlTransfer(CURLM* multi, CURL* easy, Request* request, Response* response,
-               std::shared_ptr<TransferCounter> counter);
+  CurlTransfer(CURL* easy, Request* request, Response* response);
   ~CurlTransfer();
 
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-  // Configures the easy handle and adds it to the multi handle. False when
-  // the transfer could not be set up; the response's sdk_error_code then
-  // holds libcurl's code, and the caller must Finish it as cancelled.
-  bool Start();
+  // Configures the easy handle and adds it to `multi`. False when the
+  // transfer could not be set up; the response's sdk_error_code then holds
+  // libcurl's code, and the caller must Finish it as cancelled.
+  bool Start(CURLM* multi);
 
   // Ends the transfer as libcurl reported it.
   void Finish(CURLcode result);
   // Takes the easy handle out of the multi handle, marks the request and
-  // then the response (which may parse the body), and only then releases
-  // the caller, which may destroy all three at once.
+  // then the response (which may parse the body).
   void Finish(Outcome outcome, int code = 0);
 
   Response* response() const { return response_; }
@@ -92,6 +68,8 @@ class CurlTransfer {
   }
   void Check(const char* step, CURLcode code);
   void Configure();
+  // Clears the options that point into this record or the request.
+  void Detach();
 
   // libcurl's header and body callbacks: hand the bytes to the response.
   template <bool (Response::*Process)(const char*, size_t)>
@@ -100,14 +78,13 @@ class CurlTransfer {
   static size_t ReadCallback(char* buffer, size_t size, size_t count,
                              void* userdata);
 
-  CURLM* multi_;
+  CURLM* multi_ = nullptr;  // Set by Start.
   CURL* easy_;
   char error_buffer_[CURL_ERROR_SIZE];
   CURLcode err_code_ = CURLE_OK;
   curl_slist* header_list_ = nullptr;
   Request* request_;
   Response* response_;
-  std::shared_ptr<TransferCounter> counter_;
   bool added_ = false;
   const void* group_ = nullptr;
 };

@@ -35,8 +35,12 @@ class ResponseJson : public Response {
   void MarkCompleted() override {
     std::unique_ptr<ObjT> data;
     std::string_view text = body();
+    if (!text.empty()) {
+      data = std::make_unique<ObjT>();
+      if (!ReadBodyDirectly(text, data.get())) data.reset();
+    }
     std::unique_ptr<flatbuffers::Parser> parser;
-    if (!text.empty()) parser = schema_->TakeParser();
+    if (!text.empty() && data == nullptr) parser = schema_->TakeParser();
     if (parser != nullptr && internal::ParseJsonBody(parser.get(), text)) {
       const uint8_t* buffer = parser->builder_.GetBufferPointer();
       flatbuffers::Verifier verifier(buffer, parser->builder_.GetSize(),
@@ -69,6 +73,13 @@ class ResponseJson : public Response {
   bool body_parse_failed() const { return body_parse_failed_; }
 
  protected:
+  // A reader that fills the record directly, as the schema's parser would,
+  // for the bodies it knows to read the same way; false leaves the body to
+  // the parser (and `data` to be thrown away). None by default.
+  virtual bool ReadBodyDirectly(std::string_view body, ObjT* data) {
+    return false;
+  }
+
   static constexpr flatbuffers::uoffset_t kMaxDepth = 64;
   static constexpr flatbuffers::uoffset_t kMaxTables = 1000000;
 

@@ -10,13 +10,14 @@
 #include "firebase/base/no_destructor.h"
 #include "firebase/rest/curl_thread.h"
 #include "firebase/rest/curl_transfer.h"
+#include "firebase/base/mutex.h"
 
 namespace firebase {
 namespace rest {
 
 namespace {
 
-// The layer: its count and curl thread change only under LayerMutex(),
+// The layer: its count and multi handle change only under LayerMutex(),
 // which also serialises easy-handle creation and cleanup (curl_easy_init
 // may set up libcurl's global state, which is not thread-safe).
 Mutex& LayerMutex() {
@@ -24,7 +25,7 @@ Mutex& LayerMutex() {
   return *mutex;
 }
 int g_init_count = 0;
-internal::CurlThread* g_curl_thread = nullptr;
+internal::CurlMulti* g_multi = nullptr;
 
 // Easy handles of destroyed transports, reset after their last transfer,
 // for the next transports: one transport per request makes creating and
@@ -45,9 +46,10 @@ void InitTransportCurl() {
       LogError("global_init_code == CURLE_OK");
       LogAssert("curl global init failed with code %d", static_cast<int>(code));
     }
-    auto thread = std::make_unique<internal::CurlThread>();
-    // Without a thread transfers fail at once rather than wait forever.
-    if (thread->ok()) g_curl_thread = thread.release();
+    auto multi = std::make_unique<internal::CurlMulti>();
+    // Without a multi handle transfers fail at once rather than wait
+    // forever.
+    if (multi->ok()) g_multi = multi.release();
   }
   ++g_init_count;
 }
@@ -59,8 +61,8 @@ void CleanupTransportCurl() {
     return;
   }
   if (--g_init_count > 0) return;
-  delete g_curl_thread;
-  g_curl_thread = nullptr;
+  delete g_multi;
+  g_multi = nullptr;
   for (CURL* handle : IdleHandles()) curl_easy_cleanup(handle);
   IdleHandles().clear();
   curl_global_cleanup();
@@ -72,12 +74,11 @@ void TransferGroup::Cancel() {
   // group is either refused at once or queued before the cancel action.
   cancelled_ = true;
   MutexLock lock(LayerMutex());
-  if (g_curl_thread != nullptr) g_curl_thread->CancelGroup(this);
+  if (g_multi != nullptr) g_multi->CancelGroup(this);
 }
 
 TransportCurl::TransportCurl(std::shared_ptr<TransferGroup> group)
-    : counter_(std::make_shared<internal::TransferCounter>()),
-      group_(std::move(group)) {
+    : group_(std::move(group)) {
   MutexLock lock(LayerMutex());
   std::vector<CURL*>& idle = IdleHandles();
   if (idle.empty()) {
@@ -105,26 +106,25 @@ void TransportCurl::PerformInternal(Request* request, Response* response) {
     return;
   }
   std::lock_guard<std::mutex> serial(perform_mutex_);
-  counter_->Add();
+  internal::CurlMulti::Waiter waiter(static_cast<CURL*>(curl_), request,
+                                     response, group_.get());
+  internal::CurlMulti* multi = nullptr;
   {
-    // Queued under the layer mutex, so that the thread cannot go away
-    // between the check and the queueing.
+    // Queued under the layer mutex, so that the multi handle cannot go
+    // away between the check and the queueing; it then stays until this
+    // caller has left Wait.
     MutexLock lock(LayerMutex());
     if (group_ != nullptr && group_->cancelled()) {
-      internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,
-                             response, counter_)
-          .Finish(internal::CurlTransfer::Outcome::kCancelled);
-    } else if (g_curl_thread != nullptr) {
-      g_curl_thread->Add(counter_, static_cast<CURL*>(curl_), request, response,
-                         group_.get());
+      waiter.transfer.Finish(internal::CurlTransfer::Outcome::kCancelled);
+    } else if (g_multi != nullptr) {
+      multi = g_multi;
+      multi->Add(&waiter);
     } else {
       LogError("HTTP transport used while not initialized");
-      internal::CurlTransfer(nullptr, static_cast<CURL*>(curl_), request,
-                             response, counter_)
-          .Finish(internal::CurlTransfer::Outcome::kCancelled);
+      waiter.transfer.Finish(internal::CurlTransfer::Outcome::kCancelled);
     }
   }
-  counter_->WaitForNone();
+  if (multi != nullptr) multi->Wait(&waiter);
 }
 
 }  // namespace rest

@@ -10,15 +10,12 @@
 namespace firebase {
 namespace rest {
 
-namespace internal {
-class TransferCounter;
-}  // namespace internal
-
 // The libcurl layer is reference-counted: the first InitTransportCurl sets
-// up libcurl's global state and starts the curl thread, which performs
-// every transfer of the process on one multi handle; the last
-// CleanupTransportCurl cancels whatever is still queued or running (those
-// callers see status 204 and both sides failed) and stops it.
+// up libcurl's global state and the one multi handle that performs every
+// transfer of the process, driven by the callers waiting for their
+// transfers (no thread of its own); the last CleanupTransportCurl cancels
+// whatever is still queued or running (those callers see status 204 and
+// both sides failed), waits for those callers to wake, and releases it.
 //
 // Thread-safety: both functions may be called from any thread.
 void InitTransportCurl();
@@ -40,8 +37,9 @@ class TransferGroup {
   std::atomic<bool> cancelled_{false};
 };
 
-// A transport over the curl thread. Perform queues the transfer and blocks
-// until the curl thread has finished it: completed, or failed with status
+// A transport over the shared multi handle. Perform queues the transfer and
+// blocks until it has ended (performing the multi handle itself while no
+// other caller does): completed, or failed with status
 // 204 (could not be set up, or cancelled at shutdown; sdk_error_code holds
 // libcurl's code for the former), 408 (timed out) or 0 (libcurl ended it
 // with an error, whose code is in sdk_error_code). Without an initialised
@@ -65,8 +63,6 @@ class TransportCurl : public Transport {
   void* curl_;  // CURL*, kept out of this header.
   // Serialises Perform calls on this transport.
   std::mutex perform_mutex_;
-  // Shared with the curl thread's transfer records.
-  std::shared_ptr<internal::TransferCounter> counter_;
   const std::shared_ptr<TransferGroup> group_;  // May be null.
 };
 

@@ -334,6 +334,20 @@ TEST_F(TransportCurlTest, JsonResponseIsParsedBeforeTheCallerWakes) {
   EXPECT_EQ(cut.application_data()->name, "");
 }
 
+// A GET of `url` through a transport of its own on another thread: the
+// body, or "incomplete".
+std::future<std::string> GetOnAnotherThread(const std::string& url) {
+  return std::async(std::launch::async, [url] {
+    TransportCurl transport;
+    Request request;
+    request.set_url(url.c_str());
+    Response response;
+    transport.Perform(&request, &response);
+    if (!response.body_completed()) return std::string("incomplete");
+    return std::string(response.body());
+  });
+}
+
 // Each caller blocks until its own transfer ends, whatever the others do:
 // the server holds every reply until the test opens that reply's gate, and
 // opens them in reverse order.
@@ -354,15 +368,7 @@ void RunCallers(TestHttpServer* server, int callers) {
   OpenOnExit open_on_exit(gates);
   for (int i = 0; i < callers; ++i) {
     std::string url = server->Url("/caller" + std::to_string(i));
-    results.push_back(std::async(std::launch::async, [url] {
-      TransportCurl transport;
-      Request request;
-      request.set_url(url.c_str());
-      Response response;
-      transport.Perform(&request, &response);
-      if (!response.body_completed()) return std::string("incomplete");
-      return std::string(response.body());
-    }));
+    results.push_back(GetOnAnotherThread(url));
   }
   for (int i = callers - 1; i >= 0; --i) {
     for (int k = 0; k < i; ++k) {
@@ -381,6 +387,64 @@ TEST_F(TransportCurlTest, TwoCallersEachWakeForTheirOwnTransfer) {
 
 TEST_F(TransportCurlTest, EightCallersEachWakeForTheirOwnTransfer) {
   RunCallers(&server_, 8);
+}
+
+// Waiting callers take turns driving the shared multi handle. The first
+// caller here drives it while the others queue behind; its transfer ends
+// first, and the others' must still end, each when its reply comes.
+TEST_F(TransportCurlTest, TransfersEndAfterTheFirstCallerHasReturned) {
+  constexpr int kCallers = 4;
+  std::vector<std::shared_ptr<Gate>> gates;
+  for (int i = 0; i < kCallers; ++i) {
+    gates.push_back(std::make_shared<Gate>());
+    std::shared_ptr<Gate> gate = gates.back();
+    std::string path = "/turn" + std::to_string(i);
+    server_.SetHandler("GET", path, [gate, path](const HttpRequestRecord&) {
+      gate->Wait();
+      return HttpReply{.body = path};
+    });
+  }
+  std::vector<std::future<std::string>> results;
+  OpenOnExit open_on_exit(gates);
+  for (int i = 0; i < kCallers; ++i) {
+    std::string url = server_.Url("/turn" + std::to_string(i));
+    results.push_back(GetOnAnotherThread(url));
+    // One after another, so that the first caller is the one in charge.
+    ASSERT_TRUE(WaitForRequests(i + 1));
+  }
+  for (int i = 0; i < kCallers; ++i) {
+    gates[i]->Open();
+    EXPECT_EQ(results[i].get(), "/turn" + std::to_string(i));
+    for (int k = i + 1; k < kCallers; ++k) {
+      EXPECT_EQ(results[k].wait_for(std::chrono::milliseconds(0)),
+                std::future_status::timeout)
+          << "caller " << k << " returned while its reply was held";
+    }
+  }
+}
+
+// A caller whose transfer times out while another caller drives the multi
+// handle (its reply held) still ends on time with 408.
+TEST_F(TransportCurlTest, TimeoutEndsWhileAnotherCallerIsInCharge) {
+  auto gate = std::make_shared<Gate>();
+  server_.SetHandler("GET", "/held", [gate](const HttpRequestRecord&) {
+    gate->Wait();
+    return HttpReply{.body = "held"};
+  });
+  OpenOnExit open_on_exit({gate});
+  std::string url = server_.Url("/held");
+  std::future<std::string> first = GetOnAnotherThread(url);
+  ASSERT_TRUE(WaitForRequests(1));
+  Request request;
+  request.set_url(url.c_str());
+  request.set_timeout_ms(200);
+  Response response;
+  Perform(&request, &response);
+  ExpectFailed(request, response, 408);
+  EXPECT_EQ(first.wait_for(std::chrono::milliseconds(0)),
+            std::future_status::timeout);
+  gate->Open();
+  EXPECT_EQ(first.get(), "held");
 }
 
 TEST_F(TransportCurlTest, InitTwiceReleaseOnceKeepsTheThread) {
