@@ -43,18 +43,6 @@ void DeleteFunction(void* user_data) {
   delete static_cast<std::function<void(const Future<void>&)>*>(user_data);
 }
 
-// The API mutex as a condition variable takes it. The wait releases and
-// retakes it; to the analysis the waiter holds it throughout.
-class WaitableMutex {
- public:
-  explicit WaitableMutex(Mutex& mutex) : mutex_(mutex) {}
-  void lock() ACQUIRE(mutex_) { mutex_.Acquire(); }
-  void unlock() RELEASE(mutex_) { mutex_.Release(); }
-
- private:
-  Mutex& mutex_;
-};
-
 void FreeContextData(void* context_data, void (*delete_fn)(void*)) {
   if (context_data == nullptr) return;
   if (delete_fn == nullptr) {
@@ -370,7 +358,7 @@ bool ReferenceCountedFutureImpl::SettledLocked(FutureHandleId id) const {
 }
 
 void ReferenceCountedFutureImpl::NotifySettled() {
-  if (settle_waiters_ > 0) settled_.notify_all();
+  if (settle_waiters_ > 0) settled_.SignalAll();
 }
 
 bool ReferenceCountedFutureImpl::WaitForCompletion(const FutureHandle& handle,
@@ -380,14 +368,12 @@ bool ReferenceCountedFutureImpl::WaitForCompletion(const FutureHandle& handle,
       std::chrono::steady_clock::now() +
       std::chrono::milliseconds(std::clamp<int64_t>(timeout_ms, 0, 86400000));
   MutexLock lock(mutex_);
-  WaitableMutex waitable(mutex_);
   ++settle_waiters_;
   bool settled;
   while (!(settled = SettledLocked(handle.id()))) {
     if (timeout_ms < 0) {
-      settled_.wait(waitable);
-    } else if (settled_.wait_until(waitable, deadline) ==
-               std::cv_status::timeout) {
+      settled_.Wait(mutex_);
+    } else if (!settled_.WaitUntil(mutex_, deadline)) {
       settled = SettledLocked(handle.id());
       break;
     }

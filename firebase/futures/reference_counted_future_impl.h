@@ -1,7 +1,6 @@
 #ifndef FIREBASE_FUTURES_REFERENCE_COUNTED_FUTURE_IMPL_H_
 #define FIREBASE_FUTURES_REFERENCE_COUNTED_FUTURE_IMPL_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "firebase/base/cond_var.h"
 #include "firebase/base/mutex.h"
 #include "firebase/futures/cleanup_registry.h"
 #include "firebase/futures/future.h"
@@ -222,7 +222,7 @@ class ReferenceCountedFutureImpl : public FutureApiInterface {
   int running_callbacks_ GUARDED_BY(mutex_);
   // Signalled, while waiters are counted, when a future completes and when
   // one of its callbacks returns.
-  std::condition_variable_any settled_;
+  CondVar settled_;
   int settle_waiters_ GUARDED_BY(mutex_) = 0;
   // References of Futures detached while the API is being destroyed.
   std::vector<FutureHandleId> detached_futures_;

@@ -34,7 +34,7 @@ CurlMulti::~CurlMulti() {
   {
     // The shutdown jumps the queue: transfers queued behind it are
     // cancelled rather than started.
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     shutting_down_ = true;
     if (callers_ > 0) {
       queue_.insert(queue_.begin(),
@@ -43,8 +43,8 @@ CurlMulti::~CurlMulti() {
   }
   curl_multi_wakeup(multi_);
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return callers_ == 0 && !leading_; });
+    MutexLock lock(mutex_);
+    while (callers_ > 0 || leading_) idle_.Wait(mutex_);
   }
   curl_multi_cleanup(multi_);
 }
@@ -52,7 +52,7 @@ CurlMulti::~CurlMulti() {
 void CurlMulti::Add(Waiter* waiter) {
   bool wake;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     ++callers_;
     waiters_.push_back(waiter);
     queue_.push_back(Action{Action::kAdd, waiter, nullptr});
@@ -65,13 +65,13 @@ void CurlMulti::Add(Waiter* waiter) {
 void CurlMulti::Wait(Waiter* waiter) {
   std::shared_ptr<std::counting_semaphore<>> next;  // Takes over the lead.
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     while (!waiter->done) {
       if (!leading_) {
         leading_ = true;
-        lock.unlock();
+        mutex_.Release();
         Lead(waiter);
-        lock.lock();
+        mutex_.Acquire();
         leading_ = false;
         if (!waiters_.empty()) {
           // Somebody whose transfer still runs takes over.
@@ -84,18 +84,18 @@ void CurlMulti::Wait(Waiter* waiter) {
         }
         break;
       }
-      lock.unlock();
+      mutex_.Release();
       waiter->wake->acquire();
-      lock.lock();
+      mutex_.Acquire();
     }
-    if (--callers_ == 0 && shutting_down_) idle_.notify_all();
+    if (--callers_ == 0 && shutting_down_) idle_.SignalAll();
   }
   if (next != nullptr) next->release();
 }
 
 void CurlMulti::CancelGroup(const void* group) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     // Nothing in flight: nothing of the group to end.
     if (waiters_.empty()) return;
     queue_.push_back(Action{Action::kCancelGroup, nullptr, group});
@@ -117,7 +117,7 @@ void CurlMulti::Lead(Waiter* self) {
 
 void CurlMulti::TakeActions() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     taken_.swap(queue_);
   }
   for (const Action& action : taken_) {
@@ -183,7 +183,7 @@ void CurlMulti::Finish(Waiter* waiter, Outcome outcome) {
   waiter->transfer.Finish(outcome);
   std::shared_ptr<std::counting_semaphore<>> wake;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     waiter->done = true;
     waiters_.erase(std::find(waiters_.begin(), waiters_.end(), waiter));
     wake = waiter->wake;

@@ -3,12 +3,13 @@
 
 #include <curl/curl.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <semaphore>
 #include <vector>
 
+#include "firebase/base/cond_var.h"
+#include "firebase/base/mutex.h"
+#include "firebase/base/thread_annotations.h"
 #include "firebase/rest/curl_transfer.h"
 
 namespace firebase {
@@ -27,12 +28,11 @@ namespace internal {
 // failed) and waits until every caller has left Wait.
 //
 // Thread-safety: Add, Wait and CancelGroup may be called from any thread
-// until destruction begins. mutex_ guards queue_, waiters_, callers_,
-// leading_ and shutting_down_, and each Waiter's done flag (written only
-// by the leader, which may read its own without the lock). The leader
-// (the thread that set leading_) alone uses taken_, running_, cancel_new_,
-// the running transfer records and the multi handle, except for
-// curl_multi_wakeup, which anybody may call.
+// until destruction begins. mutex_ guards the fields marked so, and each
+// Waiter's done flag (written only by the leader, which may read its own
+// without the lock). The leader (the thread that set leading_) alone uses
+// taken_, running_, cancel_new_, the running transfer records and the
+// multi handle, except for curl_multi_wakeup, which anybody may call.
 class CurlMulti {
  public:
   CurlMulti();
@@ -62,12 +62,12 @@ class CurlMulti {
 
   // Queues the waiter's transfer; the waiter must then Wait. The multi
   // handle stays until every waiter has left Wait.
-  void Add(Waiter* waiter);
+  void Add(Waiter* waiter) EXCLUDES(mutex_);
   // Returns once the waiter's transfer has ended, both sides marked,
   // leading the multi handle meanwhile whenever nobody else does.
-  void Wait(Waiter* waiter);
+  void Wait(Waiter* waiter) EXCLUDES(mutex_);
   // Ends the running transfers of `group` as cancelled.
-  void CancelGroup(const void* group);
+  void CancelGroup(const void* group) EXCLUDES(mutex_);
 
  private:
   struct Action {
@@ -78,9 +78,9 @@ class CurlMulti {
   };
 
   // Drives the multi handle until `self`'s transfer has ended.
-  void Lead(Waiter* self);
+  void Lead(Waiter* self) EXCLUDES(mutex_);
   // Starts the queued transfers and applies the other actions.
-  void TakeActions();
+  void TakeActions() EXCLUDES(mutex_);
   // Starts the transfer of an add action, or fails it as cancelled.
   void StartTransfer(Waiter* waiter);
   // Cancels every running transfer, or those of one group.
@@ -90,17 +90,17 @@ class CurlMulti {
   // Marks the transfer's sides (as CurlTransfer::Finish), then releases
   // its caller, who may destroy the waiter at once.
   template <typename Outcome>
-  void Finish(Waiter* waiter, Outcome outcome);
+  void Finish(Waiter* waiter, Outcome outcome) EXCLUDES(mutex_);
 
   CURLM* multi_;
-  std::mutex mutex_;
-  std::vector<Action> queue_;  // Under mutex_.
-  // Under mutex_: waiters whose transfers have not ended, who may lead.
-  std::vector<Waiter*> waiters_;
-  int callers_ = 0;               // Under mutex_: between Add and Wait's end.
-  bool leading_ = false;          // Under mutex_.
-  bool shutting_down_ = false;    // Under mutex_.
-  std::condition_variable idle_;  // Destruction waits for no callers.
+  Mutex mutex_{Mutex::kModeNonRecursive};
+  std::vector<Action> queue_ GUARDED_BY(mutex_);
+  // Waiters whose transfers have not ended, who may lead.
+  std::vector<Waiter*> waiters_ GUARDED_BY(mutex_);
+  int callers_ GUARDED_BY(mutex_) = 0;  // Between Add and Wait's end.
+  bool leading_ GUARDED_BY(mutex_) = false;
+  bool shutting_down_ GUARDED_BY(mutex_) = false;
+  CondVar idle_;  // Destruction waits for no callers.
   // The leader's: the actions it took from queue_ (kept for their
   // capacity), the running transfers, and whether a shutdown action was
   // taken (every transfer after it fails as cancelled).

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 
+#include "firebase/base/mutex.h"
 #include "firebase/rest/transport.h"
 
 namespace firebase {
@@ -60,9 +60,9 @@ class TransportCurl : public Transport {
   void PerformInternal(Request* request, Response* response) override;
 
  private:
+  // Serialises Perform calls on this transport, which share its handle.
+  Mutex perform_mutex_{Mutex::kModeNonRecursive};
   void* curl_;  // CURL*, kept out of this header.
-  // Serialises Perform calls on this transport.
-  std::mutex perform_mutex_;
   const std::shared_ptr<TransferGroup> group_;  // May be null.
 };
 
