@@ -9,7 +9,7 @@
 #include "firebase/base/log.h"
 #include "firebase/base/mutex.h"
 #include "firebase/base/no_destructor.h"
-#include "firebase/rest/curl_thread.h"
+#include "firebase/rest/curl_multi.h"
 #include "firebase/rest/curl_transfer.h"
 
 namespace firebase {

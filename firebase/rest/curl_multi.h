@@ -1,5 +1,5 @@
-#ifndef FIREBASE_REST_CURL_THREAD_H_
-#define FIREBASE_REST_CURL_THREAD_H_
+#ifndef FIREBASE_REST_CURL_MULTI_H_
+#define FIREBASE_REST_CURL_MULTI_H_
 
 #include <curl/curl.h>
 
@@ -113,4 +113,4 @@ class CurlMulti {
 }  // namespace rest
 }  // namespace firebase
 
-#endif  // FIREBASE_REST_CURL_THREAD_H_
+#endif  // FIREBASE_REST_CURL_MULTI_H_

@@ -1,4 +1,4 @@
-#include "firebase/rest/curl_thread.h"
+#include "firebase/rest/curl_multi.h"
 
 #include <algorithm>
 
