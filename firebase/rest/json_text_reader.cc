@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "firebase/rest/json_plain_run.h"
+
 namespace firebase {
 namespace rest {
 namespace internal {
@@ -100,36 +102,34 @@ bool JsonTextReader::RawString(std::string_view* raw, bool* escaped) {
   SkipBlanks();
   if (!Take('"')) return GiveUp();
   size_t start = position_;
-  while (position_ < text_.size()) {
-    auto c = static_cast<unsigned char>(text_[position_]);
+  for (;;) {
+    position_ += PlainJsonRun(text_.substr(position_));
+    if (position_ >= text_.size()) return GiveUp();
+    char c = text_[position_];
     if (c == '"') {
       *raw = text_.substr(start, position_ - start);
       ++position_;
       return true;
     }
-    if (c < 0x20 || c >= 0x7f) return GiveUp();
-    if (c == '\\') {
-      if (position_ + 1 >= text_.size()) return GiveUp();
-      switch (text_[position_ + 1]) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-          break;
-        default:
-          return GiveUp();
-      }
-      *escaped = true;
-      position_ += 2;
-      continue;
+    // A control or non-ASCII character.
+    if (c != '\\') return GiveUp();
+    if (position_ + 1 >= text_.size()) return GiveUp();
+    switch (text_[position_ + 1]) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        break;
+      default:
+        return GiveUp();
     }
-    ++position_;
+    *escaped = true;
+    position_ += 2;
   }
-  return GiveUp();
 }
 
 bool JsonTextReader::String(std::string* value) {

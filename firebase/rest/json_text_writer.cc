@@ -1,5 +1,7 @@
 #include "firebase/rest/json_text_writer.h"
 
+#include "firebase/rest/json_plain_run.h"
+
 namespace firebase {
 namespace rest {
 namespace internal {
@@ -18,7 +20,13 @@ void JsonTableWriter::Name(std::string_view name) {
 bool JsonTableWriter::Quoted(const std::string& text) {
   static const char kHex[] = "0123456789ABCDEF";
   out_->push_back('"');
-  for (char c : text) {
+  size_t i = 0;
+  for (;;) {
+    size_t run = PlainJsonRun(std::string_view(text).substr(i));
+    out_->append(text, i, run);
+    i += run;
+    if (i == text.size()) break;
+    char c = text[i++];
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '"':
@@ -43,14 +51,12 @@ bool JsonTableWriter::Quoted(const std::string& text) {
         out_->append("\\t");
         break;
       default:
+        // A control character or DEL is written as \u00XX; non-ASCII is
+        // refused.
         if (byte >= 0x80) return false;
-        if (byte < 0x20 || byte == 0x7f) {
-          out_->append("\\u00");
-          out_->push_back(kHex[byte >> 4]);
-          out_->push_back(kHex[byte & 0xf]);
-        } else {
-          out_->push_back(c);
-        }
+        out_->append("\\u00");
+        out_->push_back(kHex[byte >> 4]);
+        out_->push_back(kHex[byte & 0xf]);
     }
   }
   out_->push_back('"');
