@@ -231,6 +231,7 @@ void BM_AddedLatencyWhileAnotherTransferRuns(benchmark::State& state) {
   TransportExchange(fast);
   Clock::duration alone{}, beside{};
   int64_t count = 0;
+  uint64_t beside_connects = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     TransportExchange(fast);
@@ -241,14 +242,17 @@ void BM_AddedLatencyWhileAnotherTransferRuns(benchmark::State& state) {
     auto background =
         std::async(std::launch::async, [&slow] { TransportExchange(slow); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    uint64_t c0 = bench::Connects();
     auto t1 = Clock::now();
     TransportExchange(fast);
     beside += Clock::now() - t1;
+    beside_connects += bench::Connects() - c0;
     background.get();
     ++count;
   }
   state.counters["alone_us"] = Seconds(alone) * 1e6 / count;
   state.counters["beside_us"] = Seconds(beside) * 1e6 / count;
+  state.counters["beside_connects"] = static_cast<double>(beside_connects) / count;
   state.counters["added_ms"] = (Seconds(beside) - Seconds(alone)) * 1e3 / count;
 }
 BENCHMARK(BM_AddedLatencyWhileAnotherTransferRuns)
