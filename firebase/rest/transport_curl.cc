@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "firebase/base/log.h"
+#include "firebase/base/mutex.h"
 #include "firebase/base/no_destructor.h"
 #include "firebase/rest/curl_thread.h"
 #include "firebase/rest/curl_transfer.h"
-#include "firebase/base/mutex.h"
 
 namespace firebase {
 namespace rest {
@@ -101,10 +101,7 @@ TransportCurl::~TransportCurl() {
 }
 
 void TransportCurl::PerformInternal(Request* request, Response* response) {
-  if (request == nullptr || response == nullptr) {
-    LogAssert("request != nullptr && response != nullptr");
-    return;
-  }
+  if (!FIREBASE_ASSERT(request != nullptr && response != nullptr)) return;
   std::lock_guard<std::mutex> serial(perform_mutex_);
   internal::CurlMulti::Waiter waiter(static_cast<CURL*>(curl_), request,
                                      response, group_.get());
