@@ -78,10 +78,7 @@ std::vector<App*> GetAllApps() {
 App* AddApp(App* app, std::map<std::string, int>* init_results) {
   MutexLock lock(AppRegistryMutex());
   const std::string& name = app->name();
-  if (FindEntry(name) != nullptr) {
-    LogAssert("!existing_app");
-    return nullptr;
-  }
+  if (!FIREBASE_ASSERT(FindEntry(name) == nullptr)) return nullptr;
   std::unique_ptr<AppRegistry>& registry = RegistryHolder();
   if (registry == nullptr) registry = std::make_unique<AppRegistry>();
   if (name == kDefaultAppName) registry->default_app = app;

@@ -233,10 +233,7 @@ AuthData::AuthData(App* app, Auth* auth, std::unique_ptr<AuthImpl> impl)
 AuthData::~AuthData() = default;
 
 Auth* Auth::GetAuth(App* app, InitResult* init_result_out) {
-  if (app == nullptr) {
-    LogAssert("app");
-    return nullptr;
-  }
+  if (!FIREBASE_ASSERT(app)) return nullptr;
   if (init_result_out != nullptr) *init_result_out = kInitResultSuccess;
   Auth* auth;
   {
@@ -379,10 +376,7 @@ void Auth::DeleteInternal() {
 App& Auth::app() { return *auth_data_->app; }
 
 User Auth::current_user() {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data_ != nullptr");
-    return User();
-  }
+  if (!FIREBASE_ASSERT(auth_data_ != nullptr)) return User();
   // On the worker (a completion callback, a listener) the first
   // notification after loading is a job still to come: answer with what
   // is installed rather than wait for ever.
@@ -400,10 +394,7 @@ User Auth::current_user() {
 }
 
 void Auth::UseEmulator(std::string host, uint32_t port) {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data_ != nullptr");
-    return;
-  }
+  if (!FIREBASE_ASSERT(auth_data_ != nullptr)) return;
   std::string address = MakeEmulatorAddress(host, port);
   if (address.empty()) {
     LogError(

@@ -19,10 +19,7 @@ namespace {
 bool ScheduleJob(AuthData* auth_data, const FutureHandle& handle,
                  std::unique_ptr<AuthRequest> request,
                  void (*callback)(AuthJob* job), bool with_token) {
-  if (auth_data == nullptr || request == nullptr || callback == nullptr) {
-    LogAssert("auth_data && request && callback");
-    return false;
-  }
+  if (!FIREBASE_ASSERT(auth_data && request && callback)) return false;
   // Shared so that a job dropped unrun (at shutdown) still frees it.
   auto job = std::make_shared<AuthJob>();
   job->auth_data = auth_data;
@@ -273,10 +270,7 @@ bool ApplySignOutRule(AuthData* auth_data, AuthError error) {
       error != kAuthErrorUserTokenExpired) {
     return false;
   }
-  if (auth_data->auth == nullptr) {
-    LogAssert("auth");
-    return false;
-  }
+  if (!FIREBASE_ASSERT(auth_data->auth != nullptr)) return false;
   SignOutUser(auth_data);
   return true;
 }
@@ -304,26 +298,18 @@ bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
 std::unique_ptr<AuthRequest> CreateRequestFromCredential(
     AuthData* auth_data, const std::string& provider,
     const Credential& credential) {
-  if (provider == kProviderIdPhone) {
-    LogAssert("provider != kPhoneAuthProdiverId");
-    return nullptr;
-  }
+  if (!FIREBASE_ASSERT(provider != kProviderIdPhone)) return nullptr;
   const AuthCredential* impl = credential.impl();
-  if (impl == nullptr) {
-    LogAssert("raw_credential_impl");
-    return nullptr;
-  }
+  if (!FIREBASE_ASSERT(impl != nullptr)) return nullptr;
   const char* api_key = auth_data->auth_impl->api_key.c_str();
   if (auto* email = dynamic_cast<const EmailAuthCredential*>(impl)) {
     return std::make_unique<VerifyPasswordRequest>(*auth_data->app, api_key,
                                                    email->email().c_str(),
                                                    email->password().c_str());
   }
-  if (auto* idp = dynamic_cast<const IdentityProviderCredential*>(impl)) {
-    return idp->CreateVerifyAssertionRequest(*auth_data->app, api_key);
-  }
-  LogAssert("raw_credential_impl");
-  return nullptr;
+  auto* idp = dynamic_cast<const IdentityProviderCredential*>(impl);
+  if (!FIREBASE_ASSERT(idp != nullptr)) return nullptr;
+  return idp->CreateVerifyAssertionRequest(*auth_data->app, api_key);
 }
 
 bool IsPasswordCredential(const Credential& credential) {

@@ -55,10 +55,7 @@ void AuthRequest::SetIdToken(const char* id_token) {
 
 std::string AuthRequest::ServiceUrl(const std::string& host, const char* path,
                                     const char* api_key) const {
-  if (api_key == nullptr) {
-    LogAssert("api_key");
-    return "";
-  }
+  if (!FIREBASE_ASSERT(api_key)) return "";
   std::string emulator = EmulatorAddressForRequest(app_, env_emulator_address_);
   std::string url =
       emulator.empty() ? "https://" + host : "http://" + emulator + "/" + host;

@@ -107,26 +107,17 @@ std::string Credential::provider() const {
 
 Credential EmailAuthProvider::GetCredential(const char* email,
                                             const char* password) {
-  if (email == nullptr || password == nullptr) {
-    LogAssert("email && password");
-    return Credential();
-  }
+  if (!FIREBASE_ASSERT(email && password)) return Credential();
   return Make<EmailAuthCredential>(email, password);
 }
 
 Credential FacebookAuthProvider::GetCredential(const char* access_token) {
-  if (access_token == nullptr) {
-    LogAssert("access_token");
-    return Credential();
-  }
+  if (!FIREBASE_ASSERT(access_token)) return Credential();
   return Make<FacebookAuthCredential>(access_token);
 }
 
 Credential GitHubAuthProvider::GetCredential(const char* token) {
-  if (token == nullptr) {
-    LogAssert("token");
-    return Credential();
-  }
+  if (!FIREBASE_ASSERT(token)) return Credential();
   return Make<GitHubAuthCredential>(token);
 }
 
@@ -140,10 +131,7 @@ Credential GoogleAuthProvider::GetCredential(const char* id_token,
 
 Credential TwitterAuthProvider::GetCredential(const char* token,
                                               const char* secret) {
-  if (token == nullptr || secret == nullptr) {
-    LogAssert("token && secret");
-    return Credential();
-  }
+  if (!FIREBASE_ASSERT(token && secret)) return Credential();
   return Make<TwitterAuthCredential>(token, secret);
 }
 
@@ -151,8 +139,7 @@ Credential OAuthProvider::GetCredential(const char* provider_id,
                                         const char* id_token,
                                         const char* raw_nonce,
                                         const char* access_token) {
-  if (provider_id == nullptr || id_token == nullptr || raw_nonce == nullptr) {
-    LogAssert("provider_id && id_token && raw_nonce");
+  if (!FIREBASE_ASSERT(provider_id && id_token && raw_nonce)) {
     return Credential();
   }
   return Make<OAuthCredential>(provider_id, id_token, raw_nonce,
@@ -162,9 +149,7 @@ Credential OAuthProvider::GetCredential(const char* provider_id,
 Credential OAuthProvider::GetCredential(const char* provider_id,
                                         const char* id_token,
                                         const char* access_token) {
-  if (provider_id == nullptr || id_token == nullptr ||
-      access_token == nullptr) {
-    LogAssert("provider_id && id_token && access_token");
+  if (!FIREBASE_ASSERT(provider_id && id_token && access_token)) {
     return Credential();
   }
   return Make<OAuthCredential>(provider_id, id_token, "", access_token);

@@ -43,10 +43,7 @@ struct ListenerRegistration {
       auth_added = !Contains(listener->auths_, auth);
       if (auth_added) listener->auths_.push_back(auth);
     }
-    if (listener_added != auth_added) {
-      LogAssert("listener_added == auth_added");
-      return false;
-    }
+    if (!FIREBASE_ASSERT(listener_added == auth_added)) return false;
     return listener_added;
   }
 

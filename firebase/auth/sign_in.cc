@@ -14,9 +14,7 @@ bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
 
 // Operations on an Auth that is being deleted are a caller error.
 bool HasAuthData(const AuthData* auth_data) {
-  if (auth_data != nullptr) return true;
-  LogAssert("auth_data");
-  return false;
+  return FIREBASE_ASSERT(auth_data);
 }
 
 // The checks of the e-mail and password operations, in order.
@@ -217,8 +215,7 @@ Future<AuthResult> Auth::SignInWithEmailAndPasswordLastResult() const {
 }
 
 Future<AuthResult> Auth::SignInWithProvider(FederatedAuthProvider* provider) {
-  if (auth_data_ == nullptr || provider == nullptr) {
-    LogAssert("provider");
+  if (!FIREBASE_ASSERT(auth_data_ != nullptr && provider != nullptr)) {
     return Future<AuthResult>();
   }
   Promise<AuthResult> promise(&auth_data_->future_impl,
@@ -274,10 +271,7 @@ Future<void> Auth::SendPasswordResetEmailLastResult() const {
 }
 
 void Auth::SignOut() {
-  if (auth_data_ == nullptr) {
-    LogAssert("auth_data");
-    return;
-  }
+  if (!FIREBASE_ASSERT(auth_data_ != nullptr)) return;
   SignOutUser(auth_data_);
 }
 

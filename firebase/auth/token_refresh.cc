@@ -102,8 +102,7 @@ bool TokenNeedsRefresh(const UserData& user, bool force_refresh) {
 GetTokenResult GetTokenInternal(AuthData* auth_data, bool force_refresh,
                                 bool notify) {
   GetTokenResult result;
-  if (auth_data == nullptr) {
-    LogAssert("auth_data");
+  if (!FIREBASE_ASSERT(auth_data)) {
     result.error = kAuthErrorFailure;
     return result;
   }

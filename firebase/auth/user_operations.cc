@@ -215,10 +215,7 @@ Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
 // The provider flows that desktop does not offer.
 Future<AuthResult> RefuseProviderFlow(AuthData* auth_data, int operation,
                                       FederatedAuthProvider* provider) {
-  if (provider == nullptr) {
-    LogAssert("provider");
-    return Future<AuthResult>();
-  }
+  if (!FIREBASE_ASSERT(provider)) return Future<AuthResult>();
   auto promise = BeginUserOperation<AuthResult>(auth_data, operation);
   if (!promise) return Future<AuthResult>();
   promise->Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);

@@ -133,10 +133,7 @@ void LogSetCallback(LogCallback callback, void* user_data) {
 }
 
 LogCallback LogGetCallback(void** callback_data) {
-  if (callback_data == nullptr) {
-    LogAssert("callback_data");
-    return nullptr;
-  }
+  if (!FIREBASE_ASSERT(callback_data)) return nullptr;
   MutexLock lock(LogMutex());
   *callback_data = g_callback_data;
   return g_callback;

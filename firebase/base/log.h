@@ -43,6 +43,26 @@ void LogMessage(LogLevel level, const char* format, ...)
 void LogMessageV(LogLevel level, const char* format, va_list args)
     FIREBASE_PRINTF_FORMAT(2, 0);
 
+// Checks an invariant whose breaking is a programming error: when
+// `condition` is false, logs the condition's own source text at
+// kLogLevelAssert (which aborts under the default sink). Evaluates to the
+// condition's truth, so that code may take its failure path when an
+// installed sink lets the process go on:
+//
+//   if (!FIREBASE_ASSERT(auth_data != nullptr)) return false;
+//
+// A macro only because the text must be the condition as written, so that
+// the report names what was actually tested.
+#define FIREBASE_ASSERT(condition) \
+  ::firebase::LogAssertCondition(static_cast<bool>(condition), #condition)
+
+// What FIREBASE_ASSERT expands to: logs `condition_text` when `holds` is
+// false; returns `holds`. Inline, so that a holding check costs a branch.
+inline bool LogAssertCondition(bool holds, const char* condition_text) {
+  if (!holds) LogAssert("%s", condition_text);
+  return holds;
+}
+
 void SetLogLevel(LogLevel level);
 LogLevel GetLogLevel();
 

@@ -48,6 +48,23 @@ TEST(LogTest, AssertReachesAnInstalledSinkWithoutAborting) {
   EXPECT_TRUE(capture.Contains(kLogLevelAssert, "broken invariant"));
 }
 
+TEST(LogTest, AssertMacroReportsItsOwnConditionAndYieldsItsTruth) {
+  LogCapture capture;
+  const int* missing = nullptr;
+  int count = 3;
+  EXPECT_TRUE(FIREBASE_ASSERT(count == 3));
+  EXPECT_TRUE(capture.lines().empty());
+
+  EXPECT_FALSE(FIREBASE_ASSERT(missing));
+  EXPECT_FALSE(FIREBASE_ASSERT(missing != nullptr && count > 0));
+  // The condition runs once: the report does not evaluate it again.
+  EXPECT_FALSE(FIREBASE_ASSERT(++count == 5));
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(capture.messages(kLogLevelAssert),
+            (std::vector<std::string>{
+                "missing", "missing != nullptr && count > 0", "++count == 5"}));
+}
+
 TEST(LogTest, NullCallbackRestoresTheDefaultSink) {
   LogCapture capture;
   LogSetCallback(nullptr, nullptr);

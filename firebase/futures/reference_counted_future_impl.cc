@@ -43,14 +43,13 @@ void DeleteFunction(void* user_data) {
   delete static_cast<std::function<void(const Future<void>&)>*>(user_data);
 }
 
-void FreeContextData(void* context_data, void (*delete_fn)(void*)) {
+void FreeContextData(void* context_data,
+                     void (*context_data_delete_fn)(void*)) {
   if (context_data == nullptr) return;
-  if (delete_fn == nullptr) {
-    // Nothing knows how to free it; it is leaked.
-    LogAssert("context_data_delete_fn != nullptr");
-    return;
+  // Without a function nothing knows how to free it; it is leaked.
+  if (FIREBASE_ASSERT(context_data_delete_fn != nullptr)) {
+    context_data_delete_fn(context_data);
   }
-  delete_fn(context_data);
 }
 
 }  // namespace
@@ -109,11 +108,8 @@ void ReferenceCountedFutureImpl::ReleaseReference(FutureHandleId id) {
   auto found = backings_.find(id);
   if (found == backings_.end()) return;
   FutureBacking* backing = found->second.get();
-  if (backing->reference_count <= 0) {
-    // Counting below zero would only hide the imbalance.
-    LogAssert("backing->reference_count > 0");
-    return;
-  }
+  // Counting below zero would only hide the imbalance.
+  if (!FIREBASE_ASSERT(backing->reference_count > 0)) return;
   if (--backing->reference_count > 0) return;
   std::unique_ptr<FutureBacking> owned = std::move(found->second);
   backings_.erase(found);
@@ -137,10 +133,10 @@ void ReferenceCountedFutureImpl::DestroyBacking(
   backing->additional_callbacks.clear();
 
   if (backing->data != nullptr) {
-    if (backing->data_delete_fn == nullptr) {
-      LogAssert("data_delete_fn != nullptr");
-    } else {
-      backing->data_delete_fn(backing->data);
+    // Without a function nothing knows how to free it; it is leaked.
+    DeleteFn data_delete_fn = backing->data_delete_fn;
+    if (FIREBASE_ASSERT(data_delete_fn != nullptr)) {
+      data_delete_fn(backing->data);
     }
     backing->data = nullptr;
   }
@@ -284,12 +280,8 @@ bool ReferenceCountedFutureImpl::CompleteBacking(FutureBacking* backing,
                                                  const char* error_message,
                                                  FillFn fill,
                                                  const void* context) {
-  if (backing == nullptr) {
-    LogAssert("backing != nullptr");
-    return false;
-  }
-  if (backing->status == kFutureStatusComplete) {
-    LogAssert("backing->status != kFutureStatusComplete");
+  if (!FIREBASE_ASSERT(backing != nullptr)) return false;
+  if (!FIREBASE_ASSERT(backing->status != kFutureStatusComplete)) {
     return false;
   }
   backing->error = error;
@@ -515,10 +507,8 @@ Future<void> ReferenceCountedFutureImpl::LastResultProxy(int index) {
 void ReferenceCountedFutureImpl::SetContextData(
     const FutureHandle& handle, void* context_data,
     DeleteFn delete_context_data_fn) {
-  if (delete_context_data_fn == nullptr && context_data != nullptr) {
-    LogAssert(
-        "(delete_context_data_fn != nullptr) || (context_data == nullptr)");
-  }
+  FIREBASE_ASSERT((delete_context_data_fn != nullptr) ||
+                  (context_data == nullptr));
   MutexLock lock(mutex_);
   SetContextDataLocked(handle, context_data, delete_context_data_fn);
 }

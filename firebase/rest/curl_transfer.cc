@@ -79,7 +79,7 @@ void CurlTransfer::Configure() {
             static_cast<long>(CURL_HTTP_VERSION_1_1));
   // Signals are no way to time out a thread among others.
   SetOption("disable signals", CURLOPT_NOSIGNAL, 1L);
-  if (err_code_ != CURLE_OK) LogAssert("err_code_ == CURLE_OK");
+  FIREBASE_ASSERT(err_code_ == CURLE_OK);
   err_code_ = CURLE_OK;
 
   // The handle keeps the options of its last transfer (see Finish): every
@@ -229,10 +229,7 @@ void CurlTransfer::Finish(Outcome outcome, int code) {
 template <bool (Response::*Process)(const char*, size_t)>
 size_t CurlTransfer::ResponseCallback(char* data, size_t size, size_t count,
                                       void* userdata) {
-  if (userdata == nullptr) {
-    LogAssert("userdata != nullptr");
-    return 0;
-  }
+  if (!FIREBASE_ASSERT(userdata != nullptr)) return 0;
   size_t length = size * count;
   auto* response = static_cast<Response*>(userdata);
   return (response->*Process)(data, length) ? length : 0;
@@ -240,10 +237,7 @@ size_t CurlTransfer::ResponseCallback(char* data, size_t size, size_t count,
 
 size_t CurlTransfer::ReadCallback(char* buffer, size_t size, size_t count,
                                   void* userdata) {
-  if (userdata == nullptr) {
-    LogAssert("userdata != nullptr");
-    return 0;
-  }
+  if (!FIREBASE_ASSERT(userdata != nullptr)) return 0;
   bool abort = false;
   size_t length =
       static_cast<Request*>(userdata)->ReadBody(buffer, size * count, &abort);

@@ -107,11 +107,8 @@ std::unique_ptr<flatbuffers::Parser> ParsedSchema::NewParser() const {
 
 bool ParsedSchema::GenerateJson(const uint8_t* buffer,
                                 std::string* json) const {
-  if (!flatbuffers::GenerateText(*shared_, buffer, json)) {
-    LogAssert("generate_status");
-    return false;
-  }
-  return true;
+  bool generate_status = flatbuffers::GenerateText(*shared_, buffer, json);
+  return FIREBASE_ASSERT(generate_status);
 }
 
 std::unique_ptr<flatbuffers::Parser> ParsedSchema::TakeParser() {

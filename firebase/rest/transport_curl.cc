@@ -101,10 +101,7 @@ TransportCurl::~TransportCurl() {
 }
 
 void TransportCurl::PerformInternal(Request* request, Response* response) {
-  if (request == nullptr || response == nullptr) {
-    LogAssert("request != nullptr && response != nullptr");
-    return;
-  }
+  if (!FIREBASE_ASSERT(request != nullptr && response != nullptr)) return;
   MutexLock serial(perform_mutex_);
   internal::CurlMulti::Waiter waiter(static_cast<CURL*>(curl_), request,
                                      response, group_.get());

@@ -81,10 +81,7 @@ void RunJob(const SafeReference<UserSecureManager>& manager,
             UserSecureDataHandle<T>* data, UserSecureInternal* store,
             const Work& work) {
   if (!data->Begin()) return;
-  if (store == nullptr) {
-    LogAssert("internal");
-    return;
-  }
+  if (!FIREBASE_ASSERT(store != nullptr)) return;
   MutexLock lock(manager.mutex());
   if (manager.GetReferenceUnsafe() == nullptr) return;
   work(store);
@@ -230,10 +227,7 @@ Future<void> UserSecureManager::DeleteAllData() {
 
 void UserSecureManager::BinaryToAscii(const std::string& original,
                                       std::string* encoded) {
-  if (encoded == nullptr) {
-    LogAssert("encoded != nullptr");
-    return;
-  }
+  if (!FIREBASE_ASSERT(encoded != nullptr)) return;
   std::string base64;
   if (!Base64Encode(original, &base64)) {
     encoded->clear();
@@ -244,10 +238,7 @@ void UserSecureManager::BinaryToAscii(const std::string& original,
 
 bool UserSecureManager::AsciiToBinary(const std::string& encoded,
                                       std::string* decoded) {
-  if (decoded == nullptr) {
-    LogAssert("decoded != nullptr");
-    return false;
-  }
+  if (!FIREBASE_ASSERT(decoded != nullptr)) return false;
   decoded->clear();
   if (encoded.empty()) return false;
   std::string_view body = std::string_view(encoded).substr(1);
