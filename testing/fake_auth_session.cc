@@ -1,6 +1,7 @@
 #include "testing/fake_auth_session.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "firebase/auth/persisted_user.h"
 #include "firebase/auth/user_persistence.h"
@@ -35,18 +36,25 @@ void FakeAuthSession::CreateAuth(bool hold_load) {
   // Reading the stored user waits at the gate, which stays open once
   // opened.
   load_gate_ = std::make_shared<Semaphore>();
-  store_.vault().SetHook(
-      [gate = load_gate_](app::secure::MemoryCredentialVault::Operation op,
-                          const std::string&) {
-        if (op != app::secure::MemoryCredentialVault::kRead) return;
-        gate->Wait();
-        gate->Post();
-      });
+  store_.vault().SetHook([gate = load_gate_, hook = vault_hook_](
+                             app::secure::MemoryCredentialVault::Operation op,
+                             const std::string& target_name) {
+    if (op == app::secure::MemoryCredentialVault::kRead) {
+      gate->Wait();
+      gate->Post();
+    }
+    if (hook) hook(op, target_name);
+  });
   auth_.reset(auth::Auth::GetAuth(app_.get()));
   auth_->UseEmulator("127.0.0.1", static_cast<uint32_t>(service_.port()));
   if (hold_load) return;
   ReleaseLoad();
   DrainAuthWorker(auth_.get());
+}
+
+void FakeAuthSession::SetVaultHook(
+    app::secure::MemoryCredentialVault::Hook hook) {
+  vault_hook_ = std::move(hook);
 }
 
 void FakeAuthSession::DeleteAuth() { auth_.reset(); }

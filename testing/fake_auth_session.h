@@ -41,6 +41,9 @@ class FakeAuthSession {
   // ReleaseLoad() (the first notification is then not waited for).
   void CreateAuth(bool hold_load = false);
   void ReleaseLoad() { load_gate_->Post(); }
+  // Also runs `hook` at the start of every vault call, behind the load's
+  // gate, from the next CreateAuth on.
+  void SetVaultHook(app::secure::MemoryCredentialVault::Hook hook);
   void DeleteAuth();
 
   // Signs in `uid` with e-mail and password (the fake answers with
@@ -65,6 +68,7 @@ class FakeAuthSession {
   std::unique_ptr<App> app_;
   std::unique_ptr<auth::Auth> auth_;
   std::shared_ptr<Semaphore> load_gate_;
+  app::secure::MemoryCredentialVault::Hook vault_hook_;
 };
 
 }  // namespace test

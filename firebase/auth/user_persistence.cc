@@ -89,6 +89,12 @@ void NotifyAfterLoad(AuthData* auth_data) {
   NotifyAllListenersUnlessDestructing(auth_data);
 }
 
+// Whether the store has not finished `job`, the last of its kind: the same
+// job started now would replace it, or run again right after it.
+bool StillQueued(const Future<void>& job) {
+  return job.status() == kFutureStatusPending;
+}
+
 // Waits at most `timeout_ms` for `future` and its completion callbacks.
 void WaitBriefly(const Future<void>& future, int64_t timeout_ms) {
   if (!WaitForCompletion(future, timeout_ms)) {
@@ -162,6 +168,7 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
   }
   std::string text;
   UserSecureManager::BinaryToAscii(bytes, &text);
+  if (last_started_ == text && StillQueued(last_save_)) return last_save_;
   if (uid != stored_uid_) {
     // Another user's record, or an unknown one: gone before the save, so
     // that a save failing part-way leaves nobody rather than them.
@@ -169,6 +176,7 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
     stored_uid_ = uid;
   }
   record_absent_ = false;
+  last_started_ = text;
   last_save_ = store_->SaveUserData(auth_data->auth_impl->app_name, text);
   return last_save_;
 }
@@ -176,7 +184,9 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
 Future<void> UserDataPersist::DeleteUserData(AuthData* auth_data) {
   if (auth_data == nullptr) return Future<void>();
   MutexLock lock(mutex_);
+  if (last_started_ == "" && StillQueued(last_delete_)) return last_delete_;
   stored_uid_.clear();
+  last_started_ = "";
   last_delete_ = store_->DeleteUserData(auth_data->auth_impl->app_name);
   return last_delete_;
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "firebase/auth/auth.h"
@@ -40,6 +41,13 @@ std::string PersistenceAppIdentifier(const AppOptions& options);
 // they describe; a save finds nobody signed in and writes nothing rather
 // than bring back a user signed out meanwhile.
 //
+// A save or delete is not started again while the same one is still
+// queued: the store would drop the queued job for a new one behind
+// everything queued meanwhile, and a program that drains the store's queue
+// once before it ends would lose what a sign-in or sign-out completed just
+// before had stored. The first notification after loading repeats the
+// save or delete of a sign-in or sign-out that came while loading.
+//
 // Lock order: the Auth's listener lock before this mutex before the
 // user-data lock. Store operations are started under this mutex but never
 // under the user-data lock.
@@ -58,6 +66,7 @@ class UserDataPersist : public AuthStateListener {
   // schedules the first notification (see StartLoadingPersistedUser).
   Future<std::string> LoadUserData(AuthData* auth_data);
   // Stores the signed-in user; invalid, writing nothing, when nobody is.
+  // Both return the queued job's future when it is the same.
   Future<void> SaveUserData(AuthData* auth_data);
   Future<void> DeleteUserData(AuthData* auth_data);
 
@@ -83,6 +92,9 @@ class UserDataPersist : public AuthStateListener {
   std::string stored_uid_ GUARDED_BY(mutex_);
   Future<void> last_save_ GUARDED_BY(mutex_);
   Future<void> last_delete_ GUARDED_BY(mutex_);
+  // What the last save or delete started leaves in the store: the save's
+  // text, empty for a delete; none before the first.
+  std::optional<std::string> last_started_ GUARDED_BY(mutex_);
 };
 
 // Creates the Auth's UserDataPersist, registers it and starts loading the

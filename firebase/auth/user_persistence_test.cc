@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "firebase/auth/persisted_user.h"
 #include "firebase/base/semaphore.h"
 #include "firebase/secure/user_secure_manager.h"
+#include "firebase/secure/user_secure_vault_internal.h"
 #include "testing/auth_worker.h"
 #include "testing/counting_listeners.h"
 #include "testing/fake_auth_session.h"
@@ -387,6 +389,92 @@ TEST_F(UserPersistenceTest, ASignOutDuringTheLoadWinsAndForgetsTheRecord) {
   session_.DeleteAuth();
   session_.CreateAuth();
   EXPECT_FALSE(auth()->current_user().is_valid());
+}
+
+// The host's exit: once its window has closed it drains the credential
+// stores' thread once (WaitForQueuedUserDataJobs) and ends; whatever is
+// queued behind the drain never runs. A sign-in or sign-out that completed
+// before the user quit must be in the store by then, also when the stored
+// user was still loading.
+class ExitDrainTest : public UserPersistenceTest {
+ protected:
+  ExitDrainTest() {
+    // Writes take a while, as a real credential store's do: a job that the
+    // drain left queued has not reached the vault when the test reads it.
+    session_.SetVaultHook([slow = slow_](MemoryCredentialVault::Operation op,
+                                         const std::string&) {
+      if (*slow && op != MemoryCredentialVault::kRead) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+    });
+  }
+
+  // Queues a job on the stores' thread, behind those queued so far, that
+  // holds the thread until the Auth's worker has run what it was given:
+  // with the load ahead of it, the load's first notification. Keep the
+  // result until the job has run.
+  std::unique_ptr<UserSecureManager> HoldStoreForTheWorker() {
+    auto vault = std::make_shared<MemoryCredentialVault>();
+    AuthData* data = session_.data();
+    vault->SetHook([data](MemoryCredentialVault::Operation,
+                          const std::string&) {
+      Semaphore caught_up;
+      data->auth_impl->scheduler.Schedule([&caught_up] { caught_up.Post(); });
+      caught_up.Wait();
+    });
+    auto store = std::make_unique<UserSecureManager>(
+        std::make_unique<app::secure::UserSecureVaultInternal>("auth", "held",
+                                                               vault));
+    store->LoadUserData("held");
+    return store;
+  }
+
+  // The user quits at once: the held load ends a moment after the drain
+  // began. Returns what the next run would find, read right after the
+  // drain.
+  std::string QuitAsTheHostDoes() {
+    *slow_ = true;
+    std::thread load_ends([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      session_.ReleaseLoad();
+    });
+    EXPECT_TRUE(app::secure::WaitForQueuedUserDataJobs(20000));
+    std::string stored = session_.store().Load(session_.app_identifier(),
+                                               session_.app()->name());
+    *slow_ = false;
+    load_ends.join();
+    return stored;
+  }
+
+  std::shared_ptr<std::atomic<bool>> slow_ =
+      std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(ExitDrainTest, ASignInDuringTheLoadReachesTheStoreBeforeTheHostEnds) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  auto held = HoldStoreForTheWorker();
+  ASSERT_EQ(session_.SignIn("uid-2", "tok-2", "b@example.com").error(),
+            kAuthErrorNone);
+  std::string stored = QuitAsTheHostDoes();
+
+  std::string bytes;
+  ASSERT_TRUE(UserSecureManager::AsciiToBinary(stored, &bytes))
+      << "nothing stored";
+  UserData user;
+  std::vector<UserInfoData> providers;
+  ASSERT_EQ(ParsePersistedUser(bytes, &user, &providers),
+            PersistedUserStatus::kOk);
+  EXPECT_EQ(user.uid, "uid-2");
+  EXPECT_EQ(user.refresh_token, "refresh-tok-2");
+}
+
+TEST_F(ExitDrainTest, ASignOutDuringTheLoadReachesTheStoreBeforeTheHostEnds) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  auto held = HoldStoreForTheWorker();
+  auth()->SignOut();
+  EXPECT_TRUE(QuitAsTheHostDoes().empty()) << "the signed-out user is stored";
 }
 
 // The stored anonymous user is reachable only through its refresh token:
