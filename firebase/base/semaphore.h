@@ -6,8 +6,8 @@
 #if defined(_WIN32)
 // HANDLE without windows.h in every includer.
 #else
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <semaphore>
 #endif
 
 namespace firebase {
@@ -40,9 +40,10 @@ class Semaphore {
 #if defined(_WIN32)
   void* handle_;
 #else
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  int32_t count_;
+  // The count, kept beside the semaphore's own (which it never falls
+  // below), so that a post beyond the cap can be dropped.
+  std::atomic<int32_t> count_;
+  std::counting_semaphore<kMaxCount> semaphore_;
 #endif
 };
 

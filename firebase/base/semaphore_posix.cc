@@ -4,41 +4,46 @@
 
 namespace firebase {
 
-Semaphore::Semaphore(int32_t initial_count) : count_(initial_count) {}
+// On the standard semaphore, whose wait and post are single futex calls
+// when nobody contends: a waiter woken by Post need not then queue for a
+// mutex the poster still holds, which made each hand-off several times
+// dearer. Its post touches nothing of the object after the count is
+// given, so a waiter that takes the count may destroy the semaphore at
+// once.
+
+Semaphore::Semaphore(int32_t initial_count)
+    : count_(initial_count), semaphore_(initial_count) {}
 
 Semaphore::~Semaphore() = default;
 
 void Semaphore::Post() {
-  // Notified under the lock: a waiter that takes the count may destroy the
-  // semaphore as soon as Wait returns, so Post must be done with it by then.
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (count_ == kMaxCount) return;
-  ++count_;
-  cv_.notify_one();
+  int32_t count = count_.load(std::memory_order_relaxed);
+  do {
+    if (count == kMaxCount) return;
+  } while (!count_.compare_exchange_weak(count, count + 1,
+                                         std::memory_order_relaxed));
+  semaphore_.release();
 }
 
 void Semaphore::Wait() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  cv_.wait(lock, [this] { return count_ > 0; });
-  --count_;
+  semaphore_.acquire();
+  count_.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool Semaphore::TryWait() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (count_ == 0) return false;
-  --count_;
+  if (!semaphore_.try_acquire()) return false;
+  count_.fetch_sub(1, std::memory_order_relaxed);
   return true;
 }
 
 bool Semaphore::TimedWait(int64_t milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
-  // steady_clock: a change of the wall clock must not stretch the wait.
-  if (!cv_.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                    [this] { return count_ > 0; })) {
+  // try_acquire_for measures on steady_clock: a change of the wall clock
+  // does not stretch the wait.
+  if (!semaphore_.try_acquire_for(std::chrono::milliseconds(milliseconds))) {
     return false;
   }
-  --count_;
+  count_.fetch_sub(1, std::memory_order_relaxed);
   return true;
 }
 
