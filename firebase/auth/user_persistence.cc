@@ -91,7 +91,7 @@ void NotifyAfterLoad(AuthData* auth_data) {
 
 // Whether the store has not finished `job`, the last of its kind: the same
 // job started now would replace it, or run again right after it.
-bool StillQueued(const Future<void>& job) {
+bool Unfinished(const Future<void>& job) {
   return job.status() == kFutureStatusPending;
 }
 
@@ -168,7 +168,7 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
   }
   std::string text;
   UserSecureManager::BinaryToAscii(bytes, &text);
-  if (last_started_ == text && StillQueued(last_save_)) return last_save_;
+  if (last_started_ == text && Unfinished(last_save_)) return last_save_;
   if (uid != stored_uid_) {
     // Another user's record, or an unknown one: gone before the save, so
     // that a save failing part-way leaves nobody rather than them.
@@ -184,7 +184,7 @@ Future<void> UserDataPersist::SaveUserData(AuthData* auth_data) {
 Future<void> UserDataPersist::DeleteUserData(AuthData* auth_data) {
   if (auth_data == nullptr) return Future<void>();
   MutexLock lock(mutex_);
-  if (last_started_ == "" && StillQueued(last_delete_)) return last_delete_;
+  if (last_started_ == "" && Unfinished(last_delete_)) return last_delete_;
   stored_uid_.clear();
   last_started_ = "";
   last_delete_ = store_->DeleteUserData(auth_data->auth_impl->app_name);
