@@ -252,12 +252,42 @@ void BM_AddedLatencyWhileAnotherTransferRuns(benchmark::State& state) {
   }
   state.counters["alone_us"] = Seconds(alone) * 1e6 / count;
   state.counters["beside_us"] = Seconds(beside) * 1e6 / count;
-  state.counters["beside_connects"] = static_cast<double>(beside_connects) / count;
+  state.counters["beside_connects"] =
+      static_cast<double>(beside_connects) / count;
   state.counters["added_ms"] = (Seconds(beside) - Seconds(alone)) * 1e3 / count;
 }
 BENCHMARK(BM_AddedLatencyWhileAnotherTransferRuns)
     ->Iterations(30)
     ->UseRealTime();
+
+// The same with bare easy handles (one per thread, each its own
+// connection): what a second transfer in flight costs the machine and the
+// server by themselves, beside what it costs the transport.
+void BM_AddedLatencyBare(benchmark::State& state) {
+  BareClient fast(Server().Url("/fast"));
+  BareClient slow(Server().Url("/slow"));
+  fast.Perform();
+  Clock::duration alone{}, beside{};
+  int64_t count = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    fast.Perform();
+    alone += Clock::now() - t0;
+
+    auto background =
+        std::async(std::launch::async, [&slow] { slow.Perform(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto t1 = Clock::now();
+    fast.Perform();
+    beside += Clock::now() - t1;
+    background.get();
+    ++count;
+  }
+  state.counters["alone_us"] = Seconds(alone) * 1e6 / count;
+  state.counters["beside_us"] = Seconds(beside) * 1e6 / count;
+  state.counters["added_ms"] = (Seconds(beside) - Seconds(alone)) * 1e3 / count;
+}
+BENCHMARK(BM_AddedLatencyBare)->Iterations(30)->UseRealTime();
 
 }  // namespace
 }  // namespace rest
