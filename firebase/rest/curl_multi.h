@@ -26,8 +26,8 @@ namespace internal {
 // performs what they become ready for. Only a transfer that another caller
 // happened to finish, a change to a sleeper's sockets, or a timer due
 // earlier than the leader expects wakes another thread. Concurrent
-// transfers thus share one multiplexed connection pool, and a request made
-// while another is in flight goes out and comes back on its own thread.
+// transfers thus share one connection pool, and a request made while
+// another is in flight goes out and comes back on its own thread.
 //
 // One waiting caller, the leader, also watches the sockets no running
 // transfer owns and libcurl's timer (timeouts and libcurl's own delays);
