@@ -1,11 +1,12 @@
 // The curl transport against bare libcurl, each measured in the same run
 // against the same local server:
 //  - one TransportCurl::Perform against one easy perform on a reused
-//    handle (goal: ratio <= 1.10);
+//    handle (goal: ratio <= 1.15);
 //  - eight callers on eight threads against eight bare easy handles on
-//    eight threads (goal: throughput ratio >= 0.9);
+//    eight threads (goal: throughput ratio >= 4);
 //  - the latency a request gains when another transfer is in flight
-//    (goal: < 1 ms).
+//    (goal: < 0.1 ms), and the same with bare handles, which is what a
+//    second transfer costs the machine and the server by themselves.
 // The first also counts heap allocations per exchange, process-wide (the
 // test server's included, the same for both), and connections opened per
 // exchange (0 when every exchange reuses its connection).
@@ -233,6 +234,9 @@ void BM_AddedLatencyWhileAnotherTransferRuns(benchmark::State& state) {
   int64_t count = 0;
   uint64_t beside_connects = 0;
   for (auto _ : state) {
+    // Both measured exchanges follow the same pause, so that both start
+    // on an equally cold thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto t0 = Clock::now();
     TransportExchange(fast);
     alone += Clock::now() - t0;
@@ -252,12 +256,43 @@ void BM_AddedLatencyWhileAnotherTransferRuns(benchmark::State& state) {
   }
   state.counters["alone_us"] = Seconds(alone) * 1e6 / count;
   state.counters["beside_us"] = Seconds(beside) * 1e6 / count;
-  state.counters["beside_connects"] = static_cast<double>(beside_connects) / count;
+  state.counters["beside_connects"] =
+      static_cast<double>(beside_connects) / count;
   state.counters["added_ms"] = (Seconds(beside) - Seconds(alone)) * 1e3 / count;
 }
 BENCHMARK(BM_AddedLatencyWhileAnotherTransferRuns)
     ->Iterations(30)
     ->UseRealTime();
+
+// The same with bare easy handles (one per thread, each its own
+// connection): what a second transfer in flight costs the machine and the
+// server by themselves, beside what it costs the transport.
+void BM_AddedLatencyBare(benchmark::State& state) {
+  BareClient fast(Server().Url("/fast"));
+  BareClient slow(Server().Url("/slow"));
+  fast.Perform();
+  Clock::duration alone{}, beside{};
+  int64_t count = 0;
+  for (auto _ : state) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto t0 = Clock::now();
+    fast.Perform();
+    alone += Clock::now() - t0;
+
+    auto background =
+        std::async(std::launch::async, [&slow] { slow.Perform(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto t1 = Clock::now();
+    fast.Perform();
+    beside += Clock::now() - t1;
+    background.get();
+    ++count;
+  }
+  state.counters["alone_us"] = Seconds(alone) * 1e6 / count;
+  state.counters["beside_us"] = Seconds(beside) * 1e6 / count;
+  state.counters["added_ms"] = (Seconds(beside) - Seconds(alone)) * 1e3 / count;
+}
+BENCHMARK(BM_AddedLatencyBare)->Iterations(30)->UseRealTime();
 
 }  // namespace
 }  // namespace rest

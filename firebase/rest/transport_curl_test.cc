@@ -447,6 +447,39 @@ TEST_F(TransportCurlTest, TimeoutEndsWhileAnotherCallerIsInCharge) {
   EXPECT_EQ(first.get(), "held");
 }
 
+// The caller in charge leaves once its own reply comes; the timer of a
+// transfer still waiting (its reply held past its limit) must then be
+// watched by the caller left, which ends with 408 on time rather than
+// sleeping until a reply that never comes.
+TEST_F(TransportCurlTest, TimeoutEndsAfterTheCallerInChargeHasLeft) {
+  auto first_gate = std::make_shared<Gate>();
+  auto second_gate = std::make_shared<Gate>();
+  server_.SetHandler("GET", "/first", [first_gate](const HttpRequestRecord&) {
+    first_gate->Wait();
+    return HttpReply{.body = "first"};
+  });
+  server_.SetHandler("GET", "/second", [second_gate](const HttpRequestRecord&) {
+    second_gate->Wait();
+    return HttpReply{.body = "second"};
+  });
+  OpenOnExit open_on_exit({first_gate, second_gate});
+  std::future<std::string> first = GetOnAnotherThread(server_.Url("/first"));
+  ASSERT_TRUE(WaitForRequests(1));
+  Request request;
+  std::string second_url = server_.Url("/second");
+  request.set_url(second_url.c_str());
+  request.set_timeout_ms(400);
+  Response response;
+  std::future<void> second =
+      std::async(std::launch::async, [&] { Perform(&request, &response); });
+  ASSERT_TRUE(WaitForRequests(2));
+  first_gate->Open();
+  EXPECT_EQ(first.get(), "first");
+  ASSERT_EQ(second.wait_for(std::chrono::seconds(10)),
+            std::future_status::ready);
+  ExpectFailed(request, response, 408);
+}
+
 TEST_F(TransportCurlTest, InitTwiceReleaseOnceKeepsTheThread) {
   server_.SetReply("GET", "/", HttpReply{.body = "up"});
   InitTransportCurl();
