@@ -49,6 +49,7 @@ class ThreadPoller {
 
  private:
   ThreadPoller() = default;
+  // Makes the wake-up (per system); false when the system refused it.
   bool Open();
 
   std::vector<PollEntry> entries_;

@@ -4,23 +4,12 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 
 #include "firebase/rest/socket_poll.h"
 
 namespace firebase {
 namespace rest {
 namespace internal {
-
-ThreadPoller* ThreadPoller::ForThisThread() {
-  thread_local std::unique_ptr<ThreadPoller> poller;
-  if (poller == nullptr) {
-    std::unique_ptr<ThreadPoller> made(new ThreadPoller());
-    if (!made->Open()) return nullptr;
-    poller = std::move(made);
-  }
-  return poller.get();
-}
 
 bool ThreadPoller::Open() {
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -6,23 +6,11 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <memory>
-
 #include "firebase/rest/socket_poll.h"
 
 namespace firebase {
 namespace rest {
 namespace internal {
-
-ThreadPoller* ThreadPoller::ForThisThread() {
-  thread_local std::unique_ptr<ThreadPoller> poller;
-  if (poller == nullptr) {
-    std::unique_ptr<ThreadPoller> made(new ThreadPoller());
-    if (!made->Open()) return nullptr;
-    poller = std::move(made);
-  }
-  return poller.get();
-}
 
 bool ThreadPoller::Open() {
   // A loopback UDP socket connected to itself: the system drops datagrams
