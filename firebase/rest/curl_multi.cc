@@ -17,7 +17,7 @@ constexpr int kMaxWaitMs = 60000;
 
 CurlMulti::Waiter::Waiter(CURL* easy, Request* request, Response* response,
                           const void* group)
-    : transfer(easy, request, response), easy(easy) {
+    : transfer(easy, request, response) {
   transfer.set_group(group);
 }
 
@@ -111,10 +111,7 @@ void CurlMulti::UpdateWatch(CURL* easy, curl_socket_t socket, int what) {
     if (watch != watches_.end()) watches_.erase(watch);
     return;
   }
-  auto running = std::find_if(
-      running_.begin(), running_.end(),
-      [easy](const Waiter* waiter) { return waiter->easy == easy; });
-  Waiter* owner = running != running_.end() ? *running : nullptr;
+  Waiter* owner = RunningWith(easy);
   if (watch == watches_.end()) {
     watches_.push_back(Watch{socket, what, owner});
   } else {
@@ -149,12 +146,17 @@ void CurlMulti::Act(curl_socket_t socket, int ready) {
     if (message->msg != CURLMSG_DONE) continue;
     // The message is gone once its handle leaves the multi handle.
     CURLcode result = message->data.result;
-    CURL* easy = message->easy_handle;
-    auto entry = std::find_if(
-        running_.begin(), running_.end(),
-        [easy](const Waiter* waiter) { return waiter->easy == easy; });
-    if (entry != running_.end()) Finish(*entry, result);
+    if (Waiter* waiter = RunningWith(message->easy_handle)) {
+      Finish(waiter, result);
+    }
   }
+}
+
+CurlMulti::Waiter* CurlMulti::RunningWith(CURL* easy) {
+  auto running = std::find_if(
+      running_.begin(), running_.end(),
+      [easy](const Waiter* waiter) { return waiter->transfer.easy() == easy; });
+  return running != running_.end() ? *running : nullptr;
 }
 
 int CurlMulti::PreparePoll(Waiter* self) {

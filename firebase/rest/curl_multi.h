@@ -58,7 +58,6 @@ class CurlMulti {
     Waiter(CURL* easy, Request* request, Response* response, const void* group);
 
     CurlTransfer transfer;
-    CURL* easy;
     ThreadPoller* poller = nullptr;  // The waiting thread's.
     bool done = false;               // Its transfer has ended.
     bool polling = false;            // Asleep in its poller, mutex_ let go.
@@ -100,6 +99,8 @@ class CurlMulti {
   // Fills `self`'s poller with the sockets it watches; returns the poll's
   // timeout in ms.
   int PreparePoll(Waiter* self) REQUIRES(mutex_);
+  // The waiter whose transfer uses `easy`, if it still runs.
+  Waiter* RunningWith(CURL* easy) REQUIRES(mutex_);
   // Wakes `waiter` if it sleeps and is not the driver.
   void Wake(Waiter* waiter) REQUIRES(mutex_);
   // Wakes the leader if the timer is now due before its poll ends.

@@ -54,6 +54,7 @@ class CurlTransfer {
   void Finish(Outcome outcome, int code = 0);
 
   Response* response() const { return response_; }
+  CURL* easy() const { return easy_; }
   // The group the transfer belongs to (see TransferGroup); null for none.
   void set_group(const void* group) { group_ = group; }
   const void* group() const { return group_; }
