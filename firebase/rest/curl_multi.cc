@@ -59,9 +59,9 @@ void CurlMulti::Add(Waiter* waiter) {
 }
 
 void CurlMulti::Wait(Waiter* waiter) {
+  // The poller's entries from an earlier wait on this thread are all
+  // consumed: every wait ends with a drive.
   MutexLock lock(mutex_);
-  // What an earlier wait on this thread polled is not this wait's.
-  if (waiter->poller != nullptr) waiter->poller->entries().clear();
   for (;;) {
     Drive(waiter);
     if (waiter->done) break;
@@ -222,12 +222,10 @@ void CurlMulti::Finish(Waiter* waiter, Outcome outcome) {
     watch.owner = nullptr;
     orphaned = true;
   }
-  if (leader_ == waiter) {
-    leader_ = running_.empty() ? nullptr : running_.front();
-    Wake(leader_);
-  } else if (orphaned) {
-    Wake(leader_);
-  }
+  bool lead_passed = leader_ == waiter;
+  if (lead_passed) leader_ = running_.empty() ? nullptr : running_.front();
+  // The (new) leader must watch the orphaned sockets or the timer.
+  if (lead_passed || orphaned) Wake(leader_);
   Wake(waiter);
 }
 
