@@ -1,7 +1,11 @@
 // SignInWithEmailAndPassword to completion against the fake service,
 // measured against the same two exchanges (verifyPassword, then
 // getAccountInfo) made with bare libcurl against the same server, in
-// alternating blocks of one run (goal: ratio <= 1.25), with heap
+// alternating blocks of one run (goal: ratio <= 1.25). A third block makes
+// the bare exchanges as a scheduler job while the caller waits for a
+// semaphore the job posts: the floor of any asynchronous call, one thread
+// hand-off each way (floor_ratio against bare; engine_over_floor is what
+// the engine adds beyond it). With heap
 // allocations per sign-in (process-wide, the fake service's included for
 // both). The schema
 // benchmarks show what parsing the embedded schema text costs (once per
@@ -23,6 +27,7 @@
 #include "firebase/auth/response.fbs.inc.h"
 #include "firebase/base/log.h"
 #include "firebase/base/semaphore.h"
+#include "firebase/scheduler/scheduler.h"
 #include "testing/fake_auth_service.h"
 #include "testing/test_apps.h"
 
@@ -113,11 +118,22 @@ void BM_SignInVsBareLibcurl(benchmark::State& state) {
     done.Wait();
     return future.error() == 0;
   };
-  // Warm both connections.
+  scheduler::Scheduler worker;
+  bool floor_ok = false;
+  auto floor_run = [&bare, &worker, &done, &floor_ok] {
+    worker.Schedule([&bare, &done, &floor_ok] {
+      floor_ok = bare.Run();
+      done.Post();
+    });
+    done.Wait();
+    return floor_ok;
+  };
+  // Warm both connections and the worker.
   sign_in();
   bare.Run();
+  floor_run();
   constexpr int kBlock = 50;
-  Clock::duration engine_time{}, bare_time{};
+  Clock::duration engine_time{}, bare_time{}, floor_time{};
   uint64_t engine_allocations = 0, bare_allocations = 0;
   for (auto _ : state) {
     uint64_t a0 = bench::Allocations();
@@ -132,8 +148,13 @@ void BM_SignInVsBareLibcurl(benchmark::State& state) {
     }
     auto t2 = Clock::now();
     uint64_t a2 = bench::Allocations();
+    for (int i = 0; i < kBlock; ++i) {
+      if (!floor_run()) state.SkipWithError("bare libcurl on a worker failed");
+    }
+    auto t3 = Clock::now();
     engine_time += t1 - t0;
     bare_time += t2 - t1;
+    floor_time += t3 - t2;
     engine_allocations += a1 - a0;
     bare_allocations += a2 - a1;
   }
@@ -146,8 +167,13 @@ void BM_SignInVsBareLibcurl(benchmark::State& state) {
       static_cast<double>(engine_allocations) / sign_ins;
   state.counters["bare_allocs"] =
       static_cast<double>(bare_allocations) / sign_ins;
-  state.counters["ratio"] = std::chrono::duration<double>(engine_time).count() /
-                            std::chrono::duration<double>(bare_time).count();
+  auto seconds = [](Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+  };
+  state.counters["ratio"] = seconds(engine_time) / seconds(bare_time);
+  state.counters["floor_ratio"] = seconds(floor_time) / seconds(bare_time);
+  state.counters["engine_over_floor"] =
+      seconds(engine_time) / seconds(floor_time);
 }
 BENCHMARK(BM_SignInVsBareLibcurl)->Unit(benchmark::kMillisecond)->MinTime(3);
 
