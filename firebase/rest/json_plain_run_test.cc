@@ -15,13 +15,14 @@ size_t ByteByByte(std::string_view text) {
   return i;
 }
 
-// Every byte value at every place of a text longer than two words: the
-// word-at-a-time scan must stop exactly where a byte-by-byte one does,
-// also when several special bytes share a word.
+// Every byte value at every place of a text of 40 bytes (two blocks of
+// sixteen, one word of eight, where both block scans are built in): the
+// block-at-a-time scan must stop exactly where a byte-by-byte one does,
+// also when several special bytes share a block.
 TEST(PlainJsonRunTest, StopsWhereAByteByByteScanStops) {
   for (int value = 0; value < 256; ++value) {
-    for (size_t at = 0; at < 20; ++at) {
-      std::string text(20, 'a');
+    for (size_t at = 0; at < 40; ++at) {
+      std::string text(40, 'a');
       text[at] = static_cast<char>(value);
       ASSERT_EQ(PlainJsonRun(text), ByteByByte(text))
           << "byte " << value << " at " << at;
