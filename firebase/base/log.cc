@@ -67,8 +67,9 @@ void DefaultLogCallback(LogLevel level, const char* message,
 }
 
 void LogMessageV(LogLevel level, const char* format, va_list args) {
-  MutexLock lock(LogMutex());
+  // Messages below the level (debug ones, by default) take no lock.
   if (level < g_log_level.load(std::memory_order_relaxed)) return;
+  MutexLock lock(LogMutex());
   // On the stack rather than shared: a sink that logs again must not
   // overwrite the message it is still handling.
   char buffer[kMessageBufferSize];

@@ -95,7 +95,10 @@ size_t Request::ReadBody(void* dst, size_t max, bool* abort) {
 
 bool Request::ReadAllBody(std::string* body) {
   body->clear();
-  if (GetPostFieldsSize() == 0) return true;
+  int64_t size = GetPostFieldsSize();
+  if (size == 0) return true;
+  // One allocation where the size is known, not one per doubling.
+  if (size > 0) body->reserve(static_cast<size_t>(size));
   char piece[kReadPieceSize];
   for (;;) {
     bool abort = false;
