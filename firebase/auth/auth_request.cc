@@ -69,7 +69,8 @@ std::string AuthRequest::RelyingPartyUrl(const char* operation,
                                          const char* api_key) const {
   std::string path =
       std::string("/identitytoolkit/v3/relyingparty/") + operation;
-  return ServiceUrl(GetServiceHosts().relying_party, path.c_str(), api_key);
+  return ServiceUrl(GetServiceHost(&ServiceHosts::relying_party), path.c_str(),
+                    api_key);
 }
 
 void AuthRequest::SetString(std::string* member, const char* value,

@@ -152,7 +152,8 @@ GetOobConfirmationCodeRequest::ForPasswordReset(App& app, const char* api_key,
 SecureTokenRequest::SecureTokenRequest(App& app, const char* api_key,
                                        const char* refresh_token)
     : AuthRequest(app, /*deliver_heartbeat=*/false) {
-  SetUrl(ServiceUrl(GetServiceHosts().secure_token, "/v1/token", api_key));
+  SetUrl(ServiceUrl(GetServiceHost(&ServiceHosts::secure_token), "/v1/token",
+                    api_key));
   application_data()->grantType = "refresh_token";
   SetString(&application_data()->refreshToken, refresh_token,
             "No refresh token given");
@@ -230,8 +231,8 @@ std::unique_ptr<SetAccountInfoRequest> SetAccountInfoRequest::ForUnlink(
 SignUpRequest::SignUpRequest(App& app, const char* api_key, const char* email,
                              const char* password)
     : AuthRequest(app, /*deliver_heartbeat=*/true) {
-  SetUrl(
-      ServiceUrl(GetServiceHosts().accounts, "/v1/accounts:signUp", api_key));
+  SetUrl(ServiceUrl(GetServiceHost(&ServiceHosts::accounts),
+                    "/v1/accounts:signUp", api_key));
   application_data()->returnSecureToken = true;
   SetString(&application_data()->email, email, "No email given");
   SetString(&application_data()->password, password, "No password given");

@@ -25,6 +25,11 @@ ServiceHosts GetServiceHosts() {
   return Setting().hosts;
 }
 
+std::string GetServiceHost(std::string ServiceHosts::*host) {
+  MutexLock lock(Setting().mutex);
+  return Setting().hosts.*host;
+}
+
 void SetServiceHosts(const ServiceHosts& hosts) {
   MutexLock lock(Setting().mutex);
   Setting().hosts = hosts;

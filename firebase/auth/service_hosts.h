@@ -21,6 +21,9 @@ struct ServiceHosts {
 // Thread-safety: both may be called from any thread; requests read the
 // hosts once, when they are built.
 ServiceHosts GetServiceHosts();
+// One of the hosts, e.g. GetServiceHost(&ServiceHosts::accounts): what a
+// request needs, without copying the other two.
+std::string GetServiceHost(std::string ServiceHosts::*host);
 void SetServiceHosts(const ServiceHosts& hosts);
 
 }  // namespace auth

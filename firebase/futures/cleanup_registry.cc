@@ -1,6 +1,8 @@
 #include "firebase/futures/cleanup_registry.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "firebase/base/no_destructor.h"
 
@@ -33,27 +35,39 @@ CleanupRegistry::~CleanupRegistry() {
   CleanupAll();
 }
 
+std::vector<CleanupRegistry::Entry>::iterator CleanupRegistry::Find(
+    void* object) {
+  return std::lower_bound(objects_.begin(), objects_.end(), object,
+                          [](const Entry& entry, void* key) {
+                            return std::less<void*>()(entry.first, key);
+                          });
+}
+
 void CleanupRegistry::RegisterObject(void* object, CleanupFunction function) {
   MutexLock lock(mutex_);
-  objects_[object] = function;
+  auto at = Find(object);
+  if (at != objects_.end() && at->first == object) {
+    at->second = function;
+  } else {
+    objects_.insert(at, Entry(object, function));
+  }
 }
 
 void CleanupRegistry::UnregisterObject(void* object) {
   MutexLock lock(mutex_);
-  objects_.erase(object);
+  auto at = Find(object);
+  if (at != objects_.end() && at->first == object) objects_.erase(at);
 }
 
 void CleanupRegistry::CleanupAll() {
   MutexLock lock(mutex_);
   if (cleaned_up_) return;
   while (!objects_.empty()) {
-    auto first = objects_.begin();
-    void* object = first->first;
-    CleanupFunction function = first->second;
+    auto [object, function] = objects_.front();
     // The function normally unregisters the object itself; erase whatever
     // is left so that the loop always ends.
     if (function != nullptr) function(object);
-    objects_.erase(object);
+    UnregisterObject(object);
   }
   cleaned_up_ = true;
 }

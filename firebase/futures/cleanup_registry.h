@@ -1,7 +1,7 @@
 #ifndef FIREBASE_FUTURES_CLEANUP_REGISTRY_H_
 #define FIREBASE_FUTURES_CLEANUP_REGISTRY_H_
 
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "firebase/base/mutex.h"
@@ -43,8 +43,16 @@ class CleanupRegistry {
   static CleanupRegistry* FindByOwner(void* owner);
 
  private:
+  typedef std::pair<void*, CleanupFunction> Entry;
+
+  // The entry of `object`, or where it would go.
+  std::vector<Entry>::iterator Find(void* object);
+
   mutable Mutex mutex_;
-  std::map<void*, CleanupFunction> objects_;
+  // Ordered by address. A sorted vector rather than a tree: every future
+  // and future handle registers and unregisters here, a few times per
+  // operation, and a vector needs no allocation for it once it has grown.
+  std::vector<Entry> objects_;
   bool cleaned_up_;
   std::vector<void*> owners_;
 };
