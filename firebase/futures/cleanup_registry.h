@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "firebase/base/mutex.h"
+#include "firebase/base/thread_annotations.h"
 
 namespace firebase {
 
@@ -46,15 +47,15 @@ class CleanupRegistry {
   typedef std::pair<void*, CleanupFunction> Entry;
 
   // The entry of `object`, or where it would go.
-  std::vector<Entry>::iterator Find(void* object);
+  std::vector<Entry>::iterator Find(void* object) REQUIRES(mutex_);
 
   mutable Mutex mutex_;
   // Ordered by address. A sorted vector rather than a tree: every future
   // and future handle registers and unregisters here, a few times per
   // operation, and a vector needs no allocation for it once it has grown.
-  std::vector<Entry> objects_;
-  bool cleaned_up_;
-  std::vector<void*> owners_;
+  std::vector<Entry> objects_ GUARDED_BY(mutex_);
+  bool cleaned_up_ GUARDED_BY(mutex_);
+  std::vector<void*> owners_ GUARDED_BY(mutex_);
 };
 
 }  // namespace firebase
