@@ -6,6 +6,8 @@ find_package(CURL REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(FlatBuffers REQUIRED CONFIG)
 find_program(FLATC_EXECUTABLE flatc REQUIRED)
+# Generates the bridges' channel code (tools/generate_channels.py).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)

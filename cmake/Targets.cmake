@@ -150,6 +150,43 @@ function(marrowstanza_embed_text target file symbol)
                               ${source})
 endfunction()
 
+# marrowstanza_channels(<target> <declaration>): generates the records and
+# host interfaces of a bridge from its declaration with
+# tools/generate_channels.py into the build tree (records.h/.cc and
+# host_api.h/.cc beside the declaration's folder, included as
+# "<folder>/records.h") and builds them into <target>.
+function(marrowstanza_channels target declaration)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out_dir ${PROJECT_BINARY_DIR}/${rel})
+  set(generator ${PROJECT_SOURCE_DIR}/tools/generate_channels.py)
+  set(outputs ${out_dir}/records.h ${out_dir}/records.cc
+              ${out_dir}/host_api.h ${out_dir}/host_api.cc)
+  add_custom_command(
+      OUTPUT ${outputs}
+      COMMAND ${Python3_EXECUTABLE} ${generator} bridge
+              ${CMAKE_CURRENT_SOURCE_DIR}/${declaration} ${out_dir} ${rel}
+      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${declaration} ${generator}
+      COMMENT "channels ${rel}/${declaration}")
+  target_sources(${target} PRIVATE ${outputs})
+  _marrowstanza_generate_here(${target} ${rel}/${declaration} ${outputs})
+endfunction()
+
+# marrowstanza_record_table(<target> <header> <declaration>...): the
+# interface side's table of the bridges' records (names in code order and
+# the channels that carry them), generated from their declarations into
+# the build tree as <header> (a path from the top of the tree).
+function(marrowstanza_record_table target header)
+  set(generator ${PROJECT_SOURCE_DIR}/tools/generate_channels.py)
+  set(out ${PROJECT_BINARY_DIR}/${header})
+  add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${Python3_EXECUTABLE} ${generator} record-table ${out} ${ARGN}
+      DEPENDS ${ARGN} ${generator}
+      COMMENT "record table ${header}")
+  target_sources(${target} PRIVATE ${out})
+  _marrowstanza_generate_here(${target} ${header} ${out})
+endfunction()
+
 # A custom command's rule is only emitted for targets of its own folder: a
 # target here runs the command and orders <target> after it, whichever
 # folder <target> was made in.

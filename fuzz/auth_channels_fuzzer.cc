@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridges/auth/firebase_auth_plugin_c_api.h"
@@ -32,46 +33,6 @@
 
 namespace {
 
-const char* const kHostMethods[] = {
-    "registerIdTokenListener",
-    "registerAuthStateListener",
-    "useEmulator",
-    "applyActionCode",
-    "checkActionCode",
-    "confirmPasswordReset",
-    "createUserWithEmailAndPassword",
-    "signInAnonymously",
-    "signInWithCredential",
-    "signInWithCustomToken",
-    "signInWithEmailAndPassword",
-    "signInWithEmailLink",
-    "signInWithProvider",
-    "signOut",
-    "fetchSignInMethodsForEmail",
-    "sendPasswordResetEmail",
-    "sendSignInLinkToEmail",
-    "setLanguageCode",
-    "setSettings",
-    "verifyPasswordResetCode",
-    "verifyPhoneNumber",
-    "revokeTokenWithAuthorizationCode",
-};
-const char* const kUserMethods[] = {
-    "delete",
-    "getIdToken",
-    "linkWithCredential",
-    "linkWithProvider",
-    "reauthenticateWithCredential",
-    "reauthenticateWithProvider",
-    "reload",
-    "sendEmailVerification",
-    "unlink",
-    "updateEmail",
-    "updatePassword",
-    "updatePhoneNumber",
-    "updateProfile",
-    "verifyBeforeUpdateEmail",
-};
 // The app the seeds name; other names are answered "no-app".
 constexpr char kAppName[] = "a";
 
@@ -79,19 +40,14 @@ void Sink(firebase::LogLevel level, const char*, void*) {
   if (level == firebase::kLogLevelAssert) std::abort();
 }
 
+// The channels in declaration order (the first byte of a seed picks one),
+// then the app's two event channels.
 std::vector<std::string> Channels() {
-  std::vector<std::string> channels;
-  for (const char* method : kHostMethods) {
-    channels.push_back(
-        "dev.flutter.pigeon.firebase_auth_platform_interface."
-        "FirebaseAuthHostApi." +
-        std::string(method));
-  }
-  for (const char* method : kUserMethods) {
-    channels.push_back(
-        "dev.flutter.pigeon.firebase_auth_platform_interface."
-        "FirebaseAuthUserHostApi." +
-        std::string(method));
+  using firebase_auth_windows::FirebaseAuthHostApi;
+  using firebase_auth_windows::FirebaseAuthUserHostApi;
+  std::vector<std::string> channels = FirebaseAuthHostApi::ChannelNames();
+  for (std::string& name : FirebaseAuthUserHostApi::ChannelNames()) {
+    channels.push_back(std::move(name));
   }
   channels.push_back(std::string("firebase_auth_plugin/auth-state/") +
                      kAppName);
@@ -190,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              [&] { return answer->answered; })) {
     __builtin_trap();  // never answered
   }
-  CheckReply(answer->bytes, channel >= 36);
+  CheckReply(answer->bytes, channel + 2 >= host->channels.size());
   return 0;
 }

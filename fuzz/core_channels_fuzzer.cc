@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bridges/core/firebase_core_plugin_c_api.h"
@@ -23,17 +24,16 @@
 
 namespace {
 
-const char* const kChannels[] = {
-    "dev.flutter.pigeon.FirebaseCoreHostApi.initializeApp",
-    "dev.flutter.pigeon.FirebaseCoreHostApi.initializeCore",
-    "dev.flutter.pigeon.FirebaseCoreHostApi.optionsFromResource",
-    "dev.flutter.pigeon.FirebaseAppHostApi.setAutomaticDataCollectionEnabled",
-    // clang-format off
-    "dev.flutter.pigeon.FirebaseAppHostApi.setAutomaticResourceManagementEnabled",  // NOLINT
-    // clang-format on
-    "dev.flutter.pigeon.FirebaseAppHostApi.delete",
-};
-constexpr size_t kChannelCount = sizeof(kChannels) / sizeof(kChannels[0]);
+// The channels in declaration order: the first byte of a seed picks one.
+std::vector<std::string> Channels() {
+  using firebase_core_windows::FirebaseAppHostApi;
+  using firebase_core_windows::FirebaseCoreHostApi;
+  std::vector<std::string> channels = FirebaseCoreHostApi::ChannelNames();
+  for (std::string& name : FirebaseAppHostApi::ChannelNames()) {
+    channels.push_back(std::move(name));
+  }
+  return channels;
+}
 
 // Quiet, but an assertion is a broken invariant and must be found.
 void Sink(firebase::LogLevel level, const char*, void*) {
@@ -60,6 +60,7 @@ struct Host {
 
   flutter_engine::Messenger* messenger = flutter_engine::Messenger::Create();
   flutter_engine::Registrar registrar{messenger};
+  std::vector<std::string> channels = Channels();
 };
 
 void CheckReply(const std::vector<uint8_t>& reply) {
@@ -88,12 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   bool answered = false;
   std::vector<uint8_t> reply;
-  host->messenger->DeliverMessage(kChannels[data[0] % kChannelCount], data + 1,
-                                  size - 1,
-                                  [&](const uint8_t* bytes, size_t length) {
-                                    answered = true;
-                                    reply.assign(bytes, bytes + length);
-                                  });
+  host->messenger->DeliverMessage(
+      host->channels[data[0] % host->channels.size()], data + 1, size - 1,
+      [&](const uint8_t* bytes, size_t length) {
+        answered = true;
+        reply.assign(bytes, bytes + length);
+      });
   if (!answered) __builtin_trap();
   CheckReply(reply);
   // Each input starts from an empty registry.

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <limits>
 
+#include "interface/record_tables.h"
 #include "platform/flutter/byte_buffer_streams.h"
 
 namespace pigeon_values {
@@ -15,33 +16,18 @@ namespace {
 
 constexpr uint8_t kFirstCode = 128;
 
+template <size_t kCount>
+std::vector<std::string> Names(const char* const (&names)[kCount]) {
+  return std::vector<std::string>(names, names + kCount);
+}
+
 const RecordTableSerializer& CoreSerializer() {
-  static auto* serializer = new RecordTableSerializer(
-      {"PigeonFirebaseOptions", "PigeonInitializeResponse"});
+  static auto* serializer = new RecordTableSerializer(Names(kCoreRecordNames));
   return *serializer;
 }
 
 const RecordTableSerializer& AuthSerializer() {
-  static auto* serializer = new RecordTableSerializer({
-      "AuthPigeonFirebaseApp",
-      "PigeonActionCodeInfo",
-      "PigeonActionCodeInfoData",
-      "PigeonActionCodeSettings",
-      "PigeonAdditionalUserInfo",
-      "PigeonAuthCredential",
-      "PigeonFirebaseAuthSettings",
-      "PigeonIdTokenResult",
-      "PigeonMultiFactorInfo",
-      "PigeonMultiFactorSession",
-      "PigeonPhoneMultiFactorAssertion",
-      "PigeonSignInProvider",
-      "PigeonTotpSecret",
-      "PigeonUserCredential",
-      "PigeonUserDetails",
-      "PigeonUserInfo",
-      "PigeonUserProfile",
-      "PigeonVerifyPhoneNumberRequest",
-  });
+  static auto* serializer = new RecordTableSerializer(Names(kAuthRecordNames));
   return *serializer;
 }
 
@@ -249,12 +235,13 @@ flutter::EncodableValue RecordTableSerializer::ReadValueOfType(
 }
 
 const RecordTableSerializer& SerializerForChannel(const std::string& channel) {
-  if (StartsWith(channel, "dev.flutter.pigeon.FirebaseCoreHostApi.")) {
-    return CoreSerializer();
+  for (const char* prefix : kCoreRecordChannels) {
+    if (StartsWith(channel, prefix)) return CoreSerializer();
   }
-  if (StartsWith(channel,
-                 "dev.flutter.pigeon.firebase_auth_platform_interface.") ||
-      StartsWith(channel, "plugins.flutter.io/firebase_auth/")) {
+  for (const char* prefix : kAuthRecordChannels) {
+    if (StartsWith(channel, prefix)) return AuthSerializer();
+  }
+  if (StartsWith(channel, "plugins.flutter.io/firebase_auth/")) {
     return AuthSerializer();
   }
   return PlainSerializer();

@@ -92,6 +92,11 @@ class HostApiBinder {
   // Handles one decoded request; answers through `reply`, now or later.
   using Handler = void (*)(Api& api, const flutter::EncodableValue& message,
                            const Reply& reply);
+  // A method of the interface and the handler of its channel.
+  struct Method {
+    const char* name;
+    Handler handler;
+  };
 
   HostApiBinder(flutter::BinaryMessenger* messenger,
                 const flutter::MessageCodec<flutter::EncodableValue>* codec,
