@@ -67,13 +67,15 @@ void PrintUnsupportedProvider(const std::string& method) {
   std::fflush(stdout);
 }
 
-CredentialConversion Failed(std::optional<std::string> failure) {
-  return CredentialConversion{auth::Credential(), std::move(failure)};
+// A map that cannot make a credential answers as a failure with only a
+// text does: [text, "Error", null].
+FlutterError Failed(const std::optional<std::string>& failure) {
+  return FlutterError(*failure, "Error");
 }
 
 }  // namespace
 
-CredentialConversion CredentialFromMap(const EncodableMap& input) {
+ErrorOr<auth::Credential> CredentialFromMap(const EncodableMap& input) {
   const EncodableMap map = input;  // worked on as a copy
   MapReader reader(map);
   std::optional<std::string> method = reader.Required(kSignInMethodKey);
@@ -83,15 +85,14 @@ CredentialConversion CredentialFromMap(const EncodableMap& input) {
     std::optional<std::string> email = reader.Required(kEmailKey);
     std::optional<std::string> secret = reader.Required(kSecretKey);
     if (reader.failure()) return Failed(reader.failure());
-    return {
-        auth::EmailAuthProvider::GetCredential(email->c_str(), secret->c_str()),
-        std::nullopt};
+    return auth::EmailAuthProvider::GetCredential(email->c_str(),
+                                                  secret->c_str());
   }
   if (*method == "emailLink") {
     std::printf(
         "Email link authentication is not supported on this platform.\n");
     std::fflush(stdout);
-    return {auth::Credential(), std::nullopt};
+    return auth::Credential();
   }
 
   std::optional<std::string> id_token = reader.Optional(kIdTokenKey);
@@ -140,10 +141,10 @@ CredentialConversion CredentialFromMap(const EncodableMap& input) {
     PrintUnsupportedProvider(*method);
   }
   if (reader.failure()) return Failed(reader.failure());
-  return {std::move(credential), std::nullopt};
+  return credential;
 }
 
-CredentialConversion PhoneCredentialFromMap(const EncodableMap& input) {
+ErrorOr<auth::Credential> PhoneCredentialFromMap(const EncodableMap& input) {
   const EncodableMap map = input;
   MapReader reader(map);
   std::optional<std::string> method = reader.Required(kSignInMethodKey);
@@ -155,9 +156,10 @@ CredentialConversion PhoneCredentialFromMap(const EncodableMap& input) {
   }
   reader.Required(kVerificationIdKey);
   reader.Required(kSmsCodeKey);
+  if (reader.failure()) return Failed(reader.failure());
   // The two values are checked, not carried: the engine refuses every
   // phone-number update.
-  return {auth::Credential(), reader.failure()};
+  return auth::Credential();
 }
 
 auth::FederatedOAuthProvider ProviderFromPigeon(

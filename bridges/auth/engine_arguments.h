@@ -1,9 +1,9 @@
 #ifndef BRIDGES_AUTH_ENGINE_ARGUMENTS_H_
 #define BRIDGES_AUTH_ENGINE_ARGUMENTS_H_
 
-#include <optional>
 #include <string>
 
+#include "bridges/auth/host_api.h"
 #include "bridges/auth/records.h"
 #include "firebase/auth/credential.h"
 #include "firebase/auth/user.h"
@@ -29,21 +29,19 @@ inline constexpr char kRawNonceKey[] = "rawNonce";
 inline constexpr char kVerificationIdKey[] = "verificationId";
 inline constexpr char kSmsCodeKey[] = "smsCode";
 
-// A credential map turned into an engine credential, or the text of why it
-// cannot be (a required key missing or not a string, a token the sign-in
-// method needs absent): the request then ends with that text, before the
-// engine is asked. "emailLink" and sign-in methods this host does not know
-// give the invalid Credential(), which the engine refuses.
-struct CredentialConversion {
-  firebase::auth::Credential credential;
-  std::optional<std::string> failure;
-};
-CredentialConversion CredentialFromMap(const flutter::EncodableMap& input);
+// A credential map turned into an engine credential, or the answer to give
+// when it cannot be (a required key missing or not a string, a token the
+// sign-in method needs absent): [text, "Error", null], before the engine is
+// asked. "emailLink" and sign-in methods this host does not know give the
+// invalid Credential(), which the engine refuses.
+ErrorOr<firebase::auth::Credential> CredentialFromMap(
+    const flutter::EncodableMap& input);
 
 // For a phone-number update: the map must name the "phone" sign-in method
 // and carry a verification id and code; the credential is always the
 // invalid one (the engine refuses every phone-number update).
-CredentialConversion PhoneCredentialFromMap(const flutter::EncodableMap& input);
+ErrorOr<firebase::auth::Credential> PhoneCredentialFromMap(
+    const flutter::EncodableMap& input);
 
 // Provider id, the string scopes in order and the string-to-string custom
 // parameters; other elements are skipped.

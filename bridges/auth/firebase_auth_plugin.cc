@@ -69,12 +69,6 @@ FlutterError Unimplemented(const char* message) {
                       flutter::EncodableValue(false));
 }
 
-// A conversion failure answers as a failure with only a text does:
-// [text, "Error", null].
-FlutterError ConversionError(const std::string& text) {
-  return FlutterError(text, "Error");
-}
-
 // The Auth's own view of the signed-in user, read without waiting.
 auth::User CurrentUserNow(auth::Auth* auth) {
   auth::AuthData* data = auth->auth_data();
@@ -164,17 +158,21 @@ auto UserUnbacked() {
 }
 
 // Makes one event channel for `app` on the registering messenger with a
-// new handler, replacing (and so destroying) an earlier one of that name.
+// new handler, replacing (and so destroying) an earlier one of that name;
+// answers its name.
 template <typename Handler>
-std::optional<std::string> RegisterStream(const AuthPigeonFirebaseApp& app,
-                                          const char* word, auth::Auth* auth) {
+ErrorOr<std::string> RegisterStream(const AuthPigeonFirebaseApp& app,
+                                    const char* word, auth::Auth* auth) {
   StreamRegistry& streams = Streams();
   std::string name = std::string(kEventChannelPrefix) + word + app.app_name();
   flutter::BinaryMessenger* messenger;
   {
     std::lock_guard<std::mutex> lock(streams.mutex);
     messenger = streams.messenger;
-    if (messenger == nullptr) return std::nullopt;
+    if (messenger == nullptr) {
+      return FlutterError("no-messenger",
+                          "The plugin is not registered with a messenger.");
+    }
     streams.channels.insert(name);
   }
   flutter::EventChannel<flutter::EncodableValue> channel(
@@ -243,26 +241,15 @@ void FirebaseAuthPlugin::RegisterIdTokenListener(
     const AuthPigeonFirebaseApp& app, ValueResult<std::string> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  std::optional<std::string> name =
-      RegisterStream<IdTokenStreamHandler>(app, kIdTokenChannelWord, auth);
-  if (!name) {
-    return result(FlutterError(
-        "no-messenger", "The plugin is not registered with a messenger."));
-  }
-  result(std::move(*name));
+  result(RegisterStream<IdTokenStreamHandler>(app, kIdTokenChannelWord, auth));
 }
 
 void FirebaseAuthPlugin::RegisterAuthStateListener(
     const AuthPigeonFirebaseApp& app, ValueResult<std::string> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  std::optional<std::string> name =
-      RegisterStream<AuthStateStreamHandler>(app, kAuthStateChannelWord, auth);
-  if (!name) {
-    return result(FlutterError(
-        "no-messenger", "The plugin is not registered with a messenger."));
-  }
-  result(std::move(*name));
+  result(
+      RegisterStream<AuthStateStreamHandler>(app, kAuthStateChannelWord, auth));
 }
 
 void FirebaseAuthPlugin::UseEmulator(const AuthPigeonFirebaseApp& app,
@@ -329,10 +316,10 @@ void FirebaseAuthPlugin::SignInWithCredential(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  CredentialConversion conversion = CredentialFromMap(input);
-  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  ErrorOr<auth::Credential> converted = CredentialFromMap(input);
+  if (converted.has_error()) return result(converted.error());
   AnswerValue(
-      auth->SignInWithCredential(conversion.credential), std::move(result),
+      auth->SignInWithCredential(converted.value()), std::move(result),
       [](const Future<auth::User>& done) {
         return UserCredentialFromUser(*done.result());
       },
@@ -516,11 +503,11 @@ void FirebaseAuthPlugin::LinkWithCredential(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  CredentialConversion conversion = CredentialFromMap(input);
-  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  ErrorOr<auth::Credential> converted = CredentialFromMap(input);
+  if (converted.has_error()) return result(converted.error());
   LoadedUserContinuation::Start(
       auth, [result = std::move(result),
-             credential = std::move(conversion.credential)](auth::Auth*,
+             credential = std::move(converted).TakeValue()](auth::Auth*,
                                                             auth::User user) {
         AnswerAuthResult(user.LinkWithCredential(credential), result, user,
                          credential);
@@ -547,11 +534,11 @@ void FirebaseAuthPlugin::ReauthenticateWithCredential(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  CredentialConversion conversion = CredentialFromMap(input);
-  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  ErrorOr<auth::Credential> converted = CredentialFromMap(input);
+  if (converted.has_error()) return result(converted.error());
   LoadedUserContinuation::Start(
       auth, [result = std::move(result),
-             credential = std::move(conversion.credential)](auth::Auth* auth,
+             credential = std::move(converted).TakeValue()](auth::Auth* auth,
                                                             auth::User user) {
         // The engine yields no result here: the answer carries the app's
         // current user and nothing else.
@@ -644,11 +631,11 @@ void FirebaseAuthPlugin::UpdatePhoneNumber(
     ValueResult<PigeonUserDetails> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  CredentialConversion conversion = PhoneCredentialFromMap(input);
-  if (conversion.failure) return result(ConversionError(*conversion.failure));
+  ErrorOr<auth::Credential> converted = PhoneCredentialFromMap(input);
+  if (converted.has_error()) return result(converted.error());
   LoadedUserContinuation::Start(
       auth, [result = std::move(result),
-             credential = std::move(conversion.credential)](auth::Auth*,
+             credential = std::move(converted).TakeValue()](auth::Auth*,
                                                             auth::User user) {
         AnswerValue(
             user.UpdatePhoneNumberCredential(credential), result,
