@@ -24,6 +24,7 @@
 #include "testing/future_wait.h"
 #include "testing/log_capture.h"
 #include "testing/messenger_harness.h"
+#include "testing/plugin_test.h"
 #include "testing/wire_bytes.h"
 
 namespace firebase_auth_windows {
@@ -37,7 +38,6 @@ using firebase::test::Envelope;
 using firebase::test::FakeAuthService;
 using firebase::test::FakeAuthSession;
 using firebase::test::LogCapture;
-using firebase::test::MessengerHarness;
 using flutter::EncodableList;
 using flutter::EncodableMap;
 using flutter::EncodableValue;
@@ -94,19 +94,10 @@ std::string EventUid(const EncodableValue& user) {
   return std::get<std::string>(std::get<EncodableList>(parts.at(0)).at(0));
 }
 
-class FirebaseAuthPluginTest : public ::testing::Test {
+class FirebaseAuthPluginTest : public firebase::test::PluginTest {
  protected:
-  void SetUp() override {
-    firebase::DestroyLibraryRegistry();
-    FirebaseAuthPluginCApiRegisterWithRegistrar(harness_.registrar());
-  }
-  void TearDown() override { harness_.ShutDown(); }
-
-  wire::Bytes Send(const std::string& channel, const wire::Bytes& message) {
-    ChannelReply reply = harness_.Send(channel, message);
-    EXPECT_TRUE(reply.received) << channel;
-    return reply.bytes;
-  }
+  FirebaseAuthPluginTest()
+      : PluginTest(FirebaseAuthPluginCApiRegisterWithRegistrar) {}
 
   // Signs `uid` in through the channel; the reply.
   wire::Bytes SignIn(const std::string& uid, const std::string& email) {
@@ -120,7 +111,6 @@ class FirebaseAuthPluginTest : public ::testing::Test {
 
   LogCapture log_;
   FakeAuthSession session_{kApp};
-  MessengerHarness harness_;
 };
 
 TEST_F(FirebaseAuthPluginTest, RegistrationSetsVerboseLoggingAndTheLibrary) {

@@ -15,6 +15,7 @@
 #include "testing/config_dir.h"
 #include "testing/log_capture.h"
 #include "testing/messenger_harness.h"
+#include "testing/plugin_test.h"
 #include "testing/wire_bytes.h"
 
 namespace firebase_core_windows {
@@ -83,27 +84,22 @@ wire::Bytes Described(const std::string& name, const wire::Bytes& options) {
 // Each test starts without apps and without any configuration file, with a
 // fresh library registry and the plugin registered; the apps it makes are
 // deleted when it ends.
-class FirebaseCorePluginTest : public ::testing::Test {
+class FirebaseCorePluginTest : public firebase::test::PluginTest {
  protected:
+  FirebaseCorePluginTest()
+      : PluginTest(FirebaseCorePluginCApiRegisterWithRegistrar) {}
+
   void SetUp() override {
     ASSERT_TRUE(App::GetApps().empty());
-    firebase::DestroyLibraryRegistry();
-    FirebaseCorePluginCApiRegisterWithRegistrar(harness_.registrar());
+    PluginTest::SetUp();
   }
 
   void TearDown() override {
-    harness_.ShutDown();
+    PluginTest::TearDown();
     for (App* app : App::GetApps()) delete app;
   }
 
-  wire::Bytes Send(const std::string& channel, const wire::Bytes& message) {
-    ChannelReply reply = harness_.Send(channel, message);
-    EXPECT_TRUE(reply.received) << channel;
-    return reply.bytes;
-  }
-
   ConfigDir config_;
-  MessengerHarness harness_;
 };
 
 TEST_F(FirebaseCorePluginTest, InitializeAppDescribesTheNewApp) {
