@@ -773,26 +773,18 @@ def interface_class(names, interface):
                          " = 0;")
     codec = ("over its record serializer" if uses_records(names, interface)
              else "the plain standard codec: no records")
+    names_of = ("their names followed by \".\" and `suffix` when it is not "
+                "empty" if suffix else "")
     out += ["",
             "  // The name of each method's channel, in declaration order.",
             "  static std::vector<std::string> ChannelNames(%s);" %
-            ("std::string_view suffix = {}" if suffix else ""),
-            *prose("The codec of the interface's channels (%s)." % codec,
-                   2),
-            "  static const flutter::StandardMessageCodec& SharedCodec();",
-            "  // Binds the %d channels to `api`%s, or unbinds them when" %
-            (len(interface.methods),
-             " (their names followed by \".\" and `suffix`" if suffix else ""),
-            ]
-    if suffix:
-        out[-1] = ("  // Binds the %d channels to `api` (their names followed "
-                   "by \".\" and" % len(interface.methods))
-        out += ["  // `suffix` when it is not empty), or unbinds them when "
-                "`api` is null."]
-    else:
-        out[-1] = ("  // Binds the %d channels to `api`, or unbinds them when "
-                   "`api` is null." % len(interface.methods))
-    out += ["  // `api` must stay alive while bound."]
+            ("std::string_view suffix = {}" if suffix else "")]
+    out += prose("The codec of the interface's channels (%s)." % codec, 2)
+    out += ["  static const flutter::StandardMessageCodec& SharedCodec();"]
+    out += prose("Binds the %d channels to `api`%s, or unbinds them when "
+                 "`api` is null. `api` must stay alive while bound." %
+                 (len(interface.methods),
+                  " (%s)" % names_of if suffix else ""), 2)
     parameters = ["flutter::BinaryMessenger* messenger", "%s* api" % i]
     if suffix:
         parameters.append("std::string_view suffix = {}")
