@@ -329,7 +329,7 @@ void Relay::OnHostMessage(const char* channel, const uint8_t* data, size_t size,
   }
 }
 
-std::string SocketPath(int argc, const char* const* argv) {
+std::string SocketPath(int argc, const char* const* argv, std::string* error) {
   const std::string flag = "--relay-socket=";
   for (int i = 0; i < argc; ++i) {
     std::string argument = argv[i];
@@ -337,7 +337,7 @@ std::string SocketPath(int argc, const char* const* argv) {
   }
   const char* env = std::getenv("MARROWSTANZA_RELAY_SOCKET");
   if (env != nullptr && env[0] != '\0') return env;
-  return relay::DefaultSocketPath();
+  return relay::DefaultSocketPath(error);
 }
 
 // The entry point's arguments as one line: a driver (or a test) sees what
@@ -362,7 +362,10 @@ extern "C" MARROWSTANZA_INTERFACE_EXPORT int MarrowstanzaInterfaceMain(
     const MarrowstanzaInterfaceApi* api, int argc, const char* const* argv) {
   api->show_text(api->engine, ArgumentsLine(argc, argv).c_str());
   Relay relay(api);
-  if (!relay.Listen(SocketPath(argc, argv))) {
+  std::string error;
+  std::string path = SocketPath(argc, argv, &error);
+  if (path.empty()) relay.Show("relay: cannot listen: " + error);
+  if (path.empty() || !relay.Listen(path)) {
     relay.Stop();
     while (api->run_tasks(api->engine, -1)) {
     }

@@ -26,6 +26,14 @@ std::unique_ptr<Client> Client::Connect(const std::string& path,
     if (fd >= 0) close(fd);
     return nullptr;
   }
+  // The host gets passwords and tokens through this socket: whoever made
+  // it must be this user, not someone who took the path first.
+  if (!PeerIsThisUser(fd)) {
+    *error =
+        "the socket at " + path + " belongs to another user; not talking to it";
+    close(fd);
+    return nullptr;
+  }
   return std::unique_ptr<Client>(new Client(fd));
 }
 

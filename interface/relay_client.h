@@ -19,7 +19,8 @@ namespace relay {
 // Thread-safety: one thread at a time.
 class Client {
  public:
-  // Null, with `error` set, when no relay listens at `path`.
+  // Null, with `error` set, when no relay listens at `path`, or when the
+  // one there runs as another user: nothing is sent to it then.
   static std::unique_ptr<Client> Connect(const std::string& path,
                                          std::string* error);
   ~Client();
@@ -45,6 +46,7 @@ class Client {
   bool Respond(uint32_t id, const std::vector<uint8_t>& payload);
 
   // Raw access, for tests of the relay itself.
+  int fd() const { return fd_; }
   bool Write(const std::vector<uint8_t>& bytes);
   std::optional<Frame> ReadFrame(std::chrono::milliseconds timeout);
 

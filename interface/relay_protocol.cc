@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+
+#include "platform/engine/runtime_directory.h"
 
 namespace relay {
 
@@ -61,12 +62,16 @@ std::optional<std::string> Decode(std::vector<uint8_t>* buffer,
   return std::nullopt;
 }
 
-std::string DefaultSocketPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string dir = (runtime != nullptr && runtime[0] == '/')
-                        ? std::string(runtime)
-                        : "/tmp/marrowstanza-" + std::to_string(getuid());
-  return dir + "/relay.sock";
+std::string DefaultSocketPath(std::string* error) {
+  std::string dir = headless::RuntimeDirectory(error);
+  return dir.empty() ? "" : dir + "/relay.sock";
+}
+
+bool PeerIsThisUser(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof(peer);
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         peer.uid == getuid();
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {

@@ -49,8 +49,14 @@ std::optional<std::string> Decode(std::vector<uint8_t>* buffer,
                                   std::vector<Frame>* frames);
 
 // Where the relay listens unless told otherwise: "relay.sock" in the
-// user's runtime folder ($XDG_RUNTIME_DIR, else /tmp/marrowstanza-<uid>).
-std::string DefaultSocketPath();
+// user's private runtime folder (headless::RuntimeDirectory, the folder of
+// the host's lock and window). Empty, with `error` set, when there is no
+// such folder.
+std::string DefaultSocketPath(std::string* error);
+
+// Whether the process at the other end of the local socket `fd` runs as
+// this process's user: the relay and its drivers talk to no one else.
+bool PeerIsThisUser(int fd);
 
 // Writes all of `bytes` to `fd`. False on failure.
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes);

@@ -126,7 +126,7 @@ int Listen(relay::Client* client, const std::string& channel, long count) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  std::string socket = relay::DefaultSocketPath();
+  std::string socket;
   if (!args.empty() && args[0].rfind("--socket=", 0) == 0) {
     socket = args[0].substr(9);
     args.erase(args.begin());
@@ -136,6 +136,11 @@ int main(int argc, char** argv) {
   bool listen = args[0] == "listen" && args.size() <= 3;
   if (!call && !listen) return Usage();
   std::string error;
+  if (socket.empty()) socket = relay::DefaultSocketPath(&error);
+  if (socket.empty()) {
+    std::cerr << "error: no private runtime folder: " << error << std::endl;
+    return 4;
+  }
   auto client = relay::Client::Connect(socket, &error);
   if (!client) {
     std::cerr << "error: " << error

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/engine/native_window.h"
+#include "platform/engine/runtime_directory.h"
 
 namespace headless {
 
@@ -71,12 +72,6 @@ void PostQuitMessage(int code);
 // A top-level window titled `title` of a running instance of the same
 // user (a remote handle), or null when none answers.
 HWND FindWindow(const std::string& title);
-
-// The user's private runtime folder: $XDG_RUNTIME_DIR when it is a folder
-// owned by the user and closed to others; else "marrowstanza-<uid>" under
-// the temporary folder, created with mode 0700 and checked to be the user's
-// and closed to others. Empty (and `error` set) when neither can be had.
-std::string RuntimeDirectory(std::string* error);
 
 }  // namespace headless
 
