@@ -11,7 +11,8 @@
 //
 // Exit codes: 0 answered; 1 usage; 2 bad JSON; 3 empty answer (nothing
 // serves the channel, or the message was unreadable); 4 no host, or it
-// went away.
+// went away; 5 an answer the driver cannot read (the host is there: a
+// script must not take it for gone).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -79,7 +80,7 @@ int Call(relay::Client* client, const std::string& channel,
       pigeon_values::Decode(answer->data(), answer->size(), serializer);
   if (!decoded) {
     std::cerr << "error: unreadable answer" << std::endl;
-    return 4;
+    return 5;
   }
   std::cout << pigeon_values::ToJson(*decoded) << std::endl;
   return 0;
