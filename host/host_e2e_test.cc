@@ -1,12 +1,17 @@
 // The real host executable, driven through the relay interface program.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -531,6 +536,101 @@ TEST_F(HostTest, SignalsCloseTheWindowAndEndWithZero) {
     EXPECT_FALSE(std::filesystem::exists(socket_));
     EXPECT_FALSE(std::filesystem::exists(runtime_.Join("Marrowstanza.window")));
   }
+}
+
+// A socket bound at `path`: listening (someone answers), or closed at
+// once (left by a process that did not end well). The descriptor of the
+// listening one, else -1.
+int SocketAt(const std::string& path, bool listening) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      (listening && listen(fd, 4) != 0)) {
+    ADD_FAILURE() << "cannot make a socket at " << path;
+  }
+  if (listening) return fd;
+  close(fd);
+  return -1;
+}
+
+// The relay takes no one's path: not a file, not a socket someone answers
+// on, not another user's socket; only its own socket that no one answers
+// on. When it ends it removes the path only if that still names its socket.
+TEST_F(HostTest, TheRelayReplacesOnlyItsOwnDeadSocket) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<int()> make;  // what it leaves at the path; a descriptor
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"a file",
+       [&] {
+         std::ofstream(socket_) << "keep me";
+         return -1;
+       },
+       false},
+      {"a live socket", [&] { return SocketAt(socket_, true); }, false},
+      {"another user's dead socket",
+       [&] {
+         SocketAt(socket_, false);
+         if (chown(socket_.c_str(), 65534, 65534) != 0) {
+           fs::remove(socket_);  // not root: a row this run cannot make
+         }
+         return -1;
+       },
+       false},
+      {"its own dead socket", [&] { return SocketAt(socket_, false); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int kept = c.make();
+    if (!fs::exists(fs::symlink_status(socket_))) continue;
+    auto identity = [&] {
+      struct stat info {};
+      lstat(socket_.c_str(), &info);
+      return std::make_pair(info.st_ino, info.st_uid);
+    };
+    auto before = identity();
+    auto host = Start();
+    if (c.replaced) {
+      auto client = Connect(host.get());
+      ASSERT_TRUE(client);
+      EXPECT_EQ(pigeon_values::ToJson(Pigeon(
+                    client.get(), std::string(kCore) + "initializeCore", {})),
+                "[]");
+    } else {
+      const std::string refused = "relay: cannot listen on " + socket_;
+      auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (host->Output().find(refused) == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+      }
+      EXPECT_NE(host->Output().find(refused), std::string::npos)
+          << host->Output();
+    }
+    host->Signal(SIGTERM);
+    EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
+    if (c.replaced) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(socket_)));
+    } else {
+      EXPECT_EQ(identity(), before);
+    }
+    if (kept >= 0) close(kept);
+    fs::remove(socket_);
+  }
+
+  // Its socket replaced while it ran: the new one stays.
+  auto host = Start();
+  ASSERT_TRUE(Connect(host.get()));
+  fs::remove(socket_);
+  int other = SocketAt(socket_, true);
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
+  EXPECT_TRUE(fs::is_socket(socket_));
+  close(other);
 }
 
 TEST_F(HostTest, SignInFlowsReachBothStreams) {

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "interface/relay_listener.h"
 #include "interface/relay_protocol.h"
 #include "platform/engine/marrowstanza_interface.h"
 
@@ -83,9 +83,8 @@ class Relay {
                             void* user_data);
 
   const MarrowstanzaInterfaceApi* api_;
-  int listen_fd_ = -1;
+  std::unique_ptr<relay::Listener> listener_;
   int wake_[2] = {-1, -1};
-  std::string path_;
   std::thread io_;
 
   // Guards what follows; the UI thread and the I/O thread share it.
@@ -105,23 +104,17 @@ bool SameUser(int fd) {
 }
 
 bool Relay::Listen(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) {
-    Show("relay: socket path too long: " + path);
+  std::string error;
+  listener_ = relay::Listener::Open(path, &error);
+  if (!listener_) {
+    Show("relay: cannot listen on " + path + ": " + error);
     return false;
   }
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  unlink(path.c_str());  // one left by an instance that did not end well
-  if (listen_fd_ < 0 ||
-      bind(listen_fd_, reinterpret_cast<sockaddr*>(&address),
-           sizeof(address)) != 0 ||
-      listen(listen_fd_, 16) != 0 || pipe2(wake_, O_CLOEXEC) != 0) {
+  if (pipe2(wake_, O_CLOEXEC) != 0) {
     Show("relay: cannot listen on " + path + ": " + std::strerror(errno));
+    listener_.reset();
     return false;
   }
-  path_ = path;
   Show("relay: listening on " + path);
   return true;
 }
@@ -139,11 +132,10 @@ void Relay::Stop() {
   for (auto& [id, message] : unanswered) {
     api_->respond(api_->engine, message.response, nullptr, 0);
   }
-  if (listen_fd_ >= 0) close(listen_fd_);
+  listener_.reset();
   for (int fd : wake_) {
     if (fd >= 0) close(fd);
   }
-  if (!path_.empty()) unlink(path_.c_str());
 }
 
 void Relay::Serve() {
@@ -153,7 +145,8 @@ void Relay::Serve() {
       std::lock_guard<std::mutex> lock(mutex_);
       connections = connections_;
     }
-    std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    std::vector<pollfd> fds = {{wake_[0], POLLIN, 0},
+                               {listener_->fd(), POLLIN, 0}};
     for (const auto& connection : connections) {
       fds.push_back({connection->fd, POLLIN, 0});
     }
@@ -170,7 +163,7 @@ void Relay::Serve() {
 }
 
 void Relay::Accept() {
-  int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  int fd = accept4(listener_->fd(), nullptr, nullptr, SOCK_CLOEXEC);
   if (fd < 0) return;
   if (!SameUser(fd)) {  // only the user's own programs may drive the host
     close(fd);
