@@ -6,12 +6,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <random>
@@ -536,6 +538,54 @@ TEST_F(HostTest, SignalsCloseTheWindowAndEndWithZero) {
     EXPECT_FALSE(std::filesystem::exists(socket_));
     EXPECT_FALSE(std::filesystem::exists(runtime_.Join("Marrowstanza.window")));
   }
+}
+
+// One client asks for 3 MiB of answers and subscribes to a stream, and
+// reads none of it. Another client's calls are still answered, and SIGTERM
+// still ends the host (the figures are printed, not asserted).
+TEST_F(HostTest, AClientThatNeverReadsStallsNothing) {
+  auto host = Start();
+  auto stuck = Connect(host.get());
+  ASSERT_TRUE(stuck);
+  const std::string language = std::string(kAuth) + "setLanguageCode";
+  Pigeon(stuck.get(), std::string(kCore) + "initializeApp",
+         {EncodableValue(app_name_), Options("e2e-key")});
+  Stream(stuck.get(), "registerAuthStateListener");
+  std::vector<uint8_t> large =
+      Encode(kAuth, EncodableValue(EncodableList{
+                        App(), EncodableValue(std::string(16 << 10, 'x'))}));
+  for (uint32_t id = 1000; id < 1200; ++id) {
+    ASSERT_TRUE(stuck->Write(relay::Encode(
+        relay::Frame{relay::Kind::kMessage, id, language, large})));
+  }
+
+  auto other = Connect(host.get());
+  ASSERT_TRUE(other);
+  std::vector<uint8_t> small =
+      Encode(kAuth, EncodableValue(EncodableList{App(), EncodableValue("en")}));
+  std::vector<double> micros;
+  for (int i = 0; i < 50; ++i) {
+    std::string error;
+    auto start = std::chrono::steady_clock::now();
+    auto answer = other->Call(language, small, 5s, &error);
+    if (!answer || answer->empty()) {
+      ADD_FAILURE() << "call " << i << ": " << error;
+      break;
+    }
+    micros.push_back(std::chrono::duration<double, std::micro>(
+                         std::chrono::steady_clock::now() - start)
+                         .count());
+  }
+  auto start = std::chrono::steady_clock::now();
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(10s), 0) << host->Errors();
+  auto ended = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  if (micros.empty()) return;
+  std::sort(micros.begin(), micros.end());
+  std::cout << "setLanguageCode while a client never reads: p50 "
+            << micros[micros.size() / 2] << " us, max " << micros.back()
+            << " us; SIGTERM to exit " << ended.count() << " ms" << std::endl;
 }
 
 // A socket bound at `path`: listening (someone answers), or closed at

@@ -5,47 +5,60 @@
 // and carries frames (relay_protocol.h) between them and the engine: each
 // message is sent on its channel and its answer framed back; what the host
 // sends on a subscribed channel is passed to the subscribers.
+//
+// No thread ever waits on a driver: what goes to a driver is queued on its
+// connection (relay_connection.h) and written by the I/O thread when the
+// socket takes it, and a driver that lets its queue grow past the bounds
+// is dropped. At most relay::kMaxPeers drivers are served at once.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "interface/relay_connection.h"
 #include "interface/relay_listener.h"
 #include "interface/relay_protocol.h"
 #include "platform/engine/marrowstanza_interface.h"
 
 namespace {
 
+using relay::Connection;
 using relay::Frame;
 using relay::Kind;
+using Clock = std::chrono::steady_clock;
 
-struct Connection {
-  explicit Connection(int fd) : fd(fd) {}
-  ~Connection() { close(fd); }
+// How long the listener rests when the process is out of descriptors:
+// accepting again at once would only fail again.
+constexpr auto kAcceptPause = std::chrono::milliseconds(250);
+// Once relay::kMaxPeers drivers are connected, one that has been silent
+// this long with nothing in flight and no subscription gives its place to
+// a newcomer.
+constexpr auto kIdleTimeout = std::chrono::seconds(10);
+// What one connection may read in one round, so that a busy driver does
+// not keep the others waiting.
+constexpr size_t kReadPerRound = size_t{1} << 20;
 
-  bool Write(const Frame& frame) {
-    std::lock_guard<std::mutex> lock(write_mutex);
-    return relay::WriteAll(fd, relay::Encode(frame));
-  }
-
-  const int fd;
-  std::mutex write_mutex;
-  std::vector<uint8_t> buffer;  // the I/O thread's
-};
+Frame ErrorFrame(uint32_t id, const std::string& channel,
+                 const std::string& text) {
+  Frame frame{Kind::kError, id, channel, {}};
+  frame.payload.assign(text.begin(), text.end());
+  return frame;
+}
 
 class Relay {
  public:
@@ -55,6 +68,7 @@ class Relay {
   void Start() {
     io_ = std::thread([this] { Serve(); });
   }
+  // Never waits on a driver: whatever they do, it returns at once.
   void Stop();
   void Show(const std::string& line) {
     api_->show_text(api_->engine, line.c_str());
@@ -73,9 +87,19 @@ class Relay {
 
   void Serve();
   void Accept();
-  void Read(const std::shared_ptr<Connection>& connection);
+  void ReadFrom(const std::shared_ptr<Connection>& connection);
   void Handle(const std::shared_ptr<Connection>& connection, Frame frame);
-  void Drop(const std::shared_ptr<Connection>& connection);
+  // Queues `frame` for `connection`, waking the I/O thread if need be.
+  void Send(Connection* connection, const Frame& frame);
+  void Wake();
+  // Removes the connection's subscriptions (when `unsubscribe`) and
+  // answers empty the host messages that wait for its response: it will
+  // not give one.
+  void Release(const std::shared_ptr<Connection>& connection, bool unsubscribe);
+  // Releases and closes the connection; a non-empty `why` is reported on
+  // standard error.
+  void Drop(const std::shared_ptr<Connection>& connection,
+            const std::string& why);
 
   static void OnReply(const uint8_t* data, size_t size, void* user_data);
   static void OnHostMessage(const char* channel, const uint8_t* data,
@@ -84,24 +108,26 @@ class Relay {
 
   const MarrowstanzaInterfaceApi* api_;
   std::unique_ptr<relay::Listener> listener_;
-  int wake_[2] = {-1, -1};
+  int wake_[2] = {-1, -1};  // non-blocking: a full pipe is a wake-up too
   std::thread io_;
 
-  // Guards what follows; the UI thread and the I/O thread share it.
+  // The I/O thread's.
+  Clock::time_point accept_paused_until_;
+  bool out_of_descriptors_ = false;
+
+  // Guards what follows; the UI thread and the I/O thread share it. Taken
+  // before a connection's own lock, never after.
   std::mutex mutex_;
+  bool stopping_ = false;
   std::vector<std::shared_ptr<Connection>> connections_;
   std::map<std::string, std::vector<std::weak_ptr<Connection>>> subscribers_;
   std::set<std::string> bound_;
+  // Connections that can no longer answer host messages (their driver
+  // closed its side).
+  std::set<const Connection*> deaf_;
   uint32_t next_host_id_ = 1;
   std::map<uint32_t, HostMessage> host_messages_;
 };
-
-bool SameUser(int fd) {
-  ucred peer{};
-  socklen_t size = sizeof(peer);
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-         peer.uid == getuid();
-}
 
 bool Relay::Listen(const std::string& path) {
   std::string error;
@@ -110,7 +136,7 @@ bool Relay::Listen(const std::string& path) {
     Show("relay: cannot listen on " + path + ": " + error);
     return false;
   }
-  if (pipe2(wake_, O_CLOEXEC) != 0) {
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
     Show("relay: cannot listen on " + path + ": " + std::strerror(errno));
     listener_.reset();
     return false;
@@ -120,15 +146,21 @@ bool Relay::Listen(const std::string& path) {
 }
 
 void Relay::Stop() {
-  char byte = 0;
-  [[maybe_unused]] ssize_t ignored = write(wake_[1], &byte, 1);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  Wake();
   if (io_.joinable()) io_.join();
+  std::vector<std::shared_ptr<Connection>> connections;
   std::map<uint32_t, HostMessage> unanswered;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    connections_.clear();
+    connections.swap(connections_);
     unanswered.swap(host_messages_);
+    subscribers_.clear();
   }
+  for (const auto& connection : connections) connection->Close();
   for (auto& [id, message] : unanswered) {
     api_->respond(api_->engine, message.response, nullptr, 0);
   }
@@ -138,63 +170,154 @@ void Relay::Stop() {
   }
 }
 
+void Relay::Wake() {
+  char byte = 0;
+  [[maybe_unused]] ssize_t ignored = write(wake_[1], &byte, 1);
+}
+
+void Relay::Send(Connection* connection, const Frame& frame) {
+  if (connection->Queue(frame)) Wake();
+}
+
 void Relay::Serve() {
   for (;;) {
     std::vector<std::shared_ptr<Connection>> connections;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
       connections = connections_;
     }
-    std::vector<pollfd> fds = {{wake_[0], POLLIN, 0},
-                               {listener_->fd(), POLLIN, 0}};
-    for (const auto& connection : connections) {
-      fds.push_back({connection->fd, POLLIN, 0});
+    Clock::time_point now = Clock::now();
+    Clock::time_point next = Clock::time_point::max();
+    std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}};
+    bool accepting = now >= accept_paused_until_;
+    if (accepting) {
+      fds.push_back({listener_->fd(), POLLIN, 0});
+    } else {
+      next = accept_paused_until_;
     }
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    const size_t first = fds.size();
+    std::vector<std::shared_ptr<Connection>> polled;
+    for (const auto& connection : connections) {
+      next = std::min(next, connection->CheckStall(now));
+      std::string failure = connection->failure();
+      if (!failure.empty()) {
+        Drop(connection, failure);
+      } else if (connection->Finished()) {
+        Drop(connection, "");
+      } else {
+        short events = (connection->reading() ? POLLIN : 0) |
+                       (connection->has_output() ? POLLOUT : 0);
+        fds.push_back({connection->fd(), events, 0});
+        polled.push_back(connection);
+      }
+    }
+    int timeout = -1;
+    if (next != Clock::time_point::max()) {
+      auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - now);
+      timeout = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, INT_MAX));
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0) {
       if (errno == EINTR) continue;
+      std::fprintf(stderr, "relay: poll failed: %s\n", std::strerror(errno));
       return;
     }
-    if (fds[0].revents) return;
-    if (fds[1].revents & POLLIN) Accept();
-    for (size_t i = 2; i < fds.size(); ++i) {
-      if (fds[i].revents) Read(connections[i - 2]);
+    if (fds[0].revents) {
+      char buffer[64];
+      while (read(wake_[0], buffer, sizeof(buffer)) > 0) {
+      }
+    }
+    if (accepting && fds[1].revents) Accept();
+    for (size_t i = first; i < fds.size(); ++i) {
+      const std::shared_ptr<Connection>& connection = polled[i - first];
+      short revents = fds[i].revents;
+      if (revents & POLLIN) ReadFrom(connection);
+      if ((revents & (POLLHUP | POLLERR)) && !connection->reading()) {
+        Drop(connection, "");  // gone for good: nothing can reach it
+      } else if (revents & POLLOUT) {
+        connection->Flush();
+      }
     }
   }
 }
 
 void Relay::Accept() {
-  int fd = accept4(listener_->fd(), nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return;
-  if (!SameUser(fd)) {  // only the user's own programs may drive the host
+  int fd =
+      accept4(listener_->fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
+        errno == ENOMEM) {
+      // The client waits in the backlog until descriptors come back.
+      accept_paused_until_ = Clock::now() + kAcceptPause;
+      if (!out_of_descriptors_) {
+        std::fprintf(stderr, "relay: cannot accept a client yet: %s\n",
+                     std::strerror(errno));
+      }
+      out_of_descriptors_ = true;
+    }
+    return;
+  }
+  out_of_descriptors_ = false;
+  if (!relay::PeerIsThisUser(fd)) {  // only the user's own programs
     close(fd);
     return;
+  }
+  std::shared_ptr<Connection> idlest;
+  size_t count = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    count = connections_.size();
+    if (count >= relay::kMaxPeers) {
+      Clock::time_point idle_since = Clock::now() - kIdleTimeout;
+      for (const auto& connection : connections_) {
+        if (connection->Idle() && connection->last_heard() <= idle_since &&
+            (!idlest || connection->last_heard() < idlest->last_heard())) {
+          idlest = connection;
+        }
+      }
+    }
+  }
+  if (count >= relay::kMaxPeers) {
+    if (!idlest) {
+      // A small frame on a fresh socket: it fits, nothing waits.
+      std::vector<uint8_t> refusal = relay::Encode(ErrorFrame(
+          0, "",
+          "too many connections (" + std::to_string(relay::kMaxPeers) +
+              "); try again later"));
+      [[maybe_unused]] ssize_t ignored =
+          send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      close(fd);
+      return;
+    }
+    Drop(idlest, "it sat idle while another client waited for its place");
   }
   std::lock_guard<std::mutex> lock(mutex_);
   connections_.push_back(std::make_shared<Connection>(fd));
 }
 
-void Relay::Read(const std::shared_ptr<Connection>& connection) {
-  uint8_t chunk[65536];
-  ssize_t got = read(connection->fd, chunk, sizeof(chunk));
-  if (got < 0 && errno == EINTR) return;
-  if (got <= 0) {
-    Drop(connection);
-    return;
-  }
-  connection->buffer.insert(connection->buffer.end(), chunk, chunk + got);
+void Relay::ReadFrom(const std::shared_ptr<Connection>& connection) {
   std::vector<Frame> frames;
-  std::optional<std::string> error =
-      relay::Decode(&connection->buffer, &frames);
+  std::optional<std::string> error = connection->Read(kReadPerRound, &frames);
   for (Frame& frame : frames) Handle(connection, std::move(frame));
   if (error) {
-    Frame reply{Kind::kError, 0, "", {}};
-    reply.payload.assign(error->begin(), error->end());
-    connection->Write(reply);
-    Drop(connection);  // the stream cannot be followed any further
+    // The stream cannot be followed any further: the error goes out, then
+    // the connection closes.
+    Send(connection.get(), ErrorFrame(0, "", *error));
+    Release(connection, true);
+  } else if (!connection->reading()) {
+    // The driver closed its side: its answers and events still go out.
+    Release(connection, false);
   }
 }
 
 void Relay::Handle(const std::shared_ptr<Connection>& connection, Frame frame) {
+  if ((frame.kind == Kind::kMessage || frame.kind == Kind::kSubscribe) &&
+      frame.channel.find('\0') != std::string::npos) {
+    // The engine takes channel names as C strings: this one would be cut.
+    Send(connection.get(),
+         ErrorFrame(frame.id, frame.channel, "channel name holds a NUL byte"));
+    return;
+  }
   switch (frame.kind) {
     case Kind::kMessage: {
       MarrowstanzaReplyCallback callback = nullptr;
@@ -202,10 +325,14 @@ void Relay::Handle(const std::shared_ptr<Connection>& connection, Frame frame) {
       if (frame.id != 0) {
         pending = new PendingAnswer{this, connection, frame.id};
         callback = &OnReply;
+        connection->ExpectAnswer();
       }
       if (!api_->send(api_->engine, frame.channel.c_str(), frame.payload.data(),
-                      frame.payload.size(), callback, pending)) {
-        delete pending;  // shutting down
+                      frame.payload.size(), callback, pending) &&
+          pending != nullptr) {
+        // Shutting down: the empty answer.
+        delete pending;
+        if (connection->Answer(Frame{Kind::kReply, frame.id, "", {}})) Wake();
       }
       return;
     }
@@ -216,11 +343,12 @@ void Relay::Handle(const std::shared_ptr<Connection>& connection, Frame frame) {
         subscribers_[frame.channel].push_back(connection);
         bind = bound_.insert(frame.channel).second;
       }
+      connection->Subscribe();
       if (bind) {
         api_->set_message_handler(api_->engine, frame.channel.c_str(),
                                   &OnHostMessage, this);
       }
-      connection->Write(Frame{Kind::kReply, frame.id, frame.channel, {}});
+      Send(connection.get(), Frame{Kind::kReply, frame.id, frame.channel, {}});
       return;
     }
     case Kind::kResponse: {
@@ -238,34 +366,33 @@ void Relay::Handle(const std::shared_ptr<Connection>& connection, Frame frame) {
                       frame.payload.size());
         return;
       }
-      std::string text =
-          "no host message awaits answer " + std::to_string(frame.id);
-      Frame error{Kind::kError, frame.id, frame.channel, {}};
-      error.payload.assign(text.begin(), text.end());
-      connection->Write(error);
+      Send(connection.get(), ErrorFrame(frame.id, frame.channel,
+                                        "no host message awaits answer " +
+                                            std::to_string(frame.id)));
       return;
     }
-    default: {
-      std::string text =
-          "unknown frame kind " + std::to_string(static_cast<int>(frame.kind));
-      Frame error{Kind::kError, frame.id, frame.channel, {}};
-      error.payload.assign(text.begin(), text.end());
-      connection->Write(error);
+    default:
+      Send(connection.get(),
+           ErrorFrame(frame.id, frame.channel,
+                      "unknown frame kind " +
+                          std::to_string(static_cast<int>(frame.kind))));
       return;
-    }
   }
 }
 
-void Relay::Drop(const std::shared_ptr<Connection>& connection) {
+void Relay::Release(const std::shared_ptr<Connection>& connection,
+                    bool unsubscribe) {
   std::vector<MarrowstanzaResponse*> unanswered;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase(connections_, connection);
-    for (auto& [channel, list] : subscribers_) {
-      std::erase_if(list, [&](const std::weak_ptr<Connection>& weak) {
-        auto strong = weak.lock();
-        return !strong || strong == connection;
-      });
+    deaf_.insert(connection.get());
+    if (unsubscribe) {
+      for (auto& [channel, list] : subscribers_) {
+        std::erase_if(list, [&](const std::weak_ptr<Connection>& weak) {
+          auto strong = weak.lock();
+          return !strong || strong == connection;
+        });
+      }
     }
     for (auto it = host_messages_.begin(); it != host_messages_.end();) {
       if (it->second.connection.lock() == connection) {
@@ -281,6 +408,20 @@ void Relay::Drop(const std::shared_ptr<Connection>& connection) {
   }
 }
 
+void Relay::Drop(const std::shared_ptr<Connection>& connection,
+                 const std::string& why) {
+  if (!why.empty()) {
+    std::fprintf(stderr, "relay: dropped a client: %s\n", why.c_str());
+  }
+  Release(connection, true);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase(connections_, connection);
+    deaf_.erase(connection.get());
+  }
+  connection->Close();
+}
+
 void Relay::OnReply(const uint8_t* data, size_t size, void* user_data) {
   std::unique_ptr<PendingAnswer> pending(
       static_cast<PendingAnswer*>(user_data));
@@ -288,7 +429,7 @@ void Relay::OnReply(const uint8_t* data, size_t size, void* user_data) {
   if (!connection) return;  // the driver left
   Frame reply{Kind::kReply, pending->id, "", {}};
   if (size > 0) reply.payload.assign(data, data + size);
-  connection->Write(reply);
+  if (connection->Answer(reply)) pending->relay->Wake();
 }
 
 void Relay::OnHostMessage(const char* channel, const uint8_t* data, size_t size,
@@ -296,29 +437,32 @@ void Relay::OnHostMessage(const char* channel, const uint8_t* data, size_t size,
   auto* self = static_cast<Relay*>(user_data);
   std::vector<std::shared_ptr<Connection>> targets;
   uint32_t id = 0;
+  size_t answerer = 0;
   {
     std::lock_guard<std::mutex> lock(self->mutex_);
     for (auto& weak : self->subscribers_[channel]) {
       if (auto strong = weak.lock()) targets.push_back(strong);
     }
-    if (!targets.empty() && response != nullptr) {
-      // The first subscriber answers; the others only see the message.
+    // The first subscriber that can still answer does; the others only
+    // see the message.
+    while (answerer < targets.size() &&
+           self->deaf_.count(targets[answerer].get())) {
+      ++answerer;
+    }
+    if (answerer < targets.size() && response != nullptr) {
       id = self->next_host_id_++;
       if (id == 0) id = self->next_host_id_++;
-      self->host_messages_[id] = HostMessage{response, targets.front()};
+      self->host_messages_[id] = HostMessage{response, targets[answerer]};
     }
   }
-  if (targets.empty()) {
-    if (response != nullptr) {
-      self->api_->respond(self->api_->engine, response, nullptr, 0);
-    }
-    return;
+  if (id == 0 && response != nullptr) {
+    self->api_->respond(self->api_->engine, response, nullptr, 0);
   }
-  Frame frame{Kind::kHostMessage, id, channel, {}};
+  Frame frame{Kind::kHostMessage, 0, channel, {}};
   if (size > 0) frame.payload.assign(data, data + size);
-  for (const auto& target : targets) {
-    target->Write(frame);
-    frame.id = 0;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    frame.id = i == answerer ? id : 0;
+    self->Send(targets[i].get(), frame);
   }
 }
 
@@ -357,16 +501,15 @@ extern "C" MARROWSTANZA_INTERFACE_EXPORT int MarrowstanzaInterfaceMain(
   Relay relay(api);
   std::string error;
   std::string path = SocketPath(argc, argv, &error);
-  if (path.empty()) relay.Show("relay: cannot listen: " + error);
-  if (path.empty() || !relay.Listen(path)) {
-    relay.Stop();
-    while (api->run_tasks(api->engine, -1)) {
-    }
-    return 1;
+  bool listening = false;
+  if (path.empty()) {
+    relay.Show("relay: cannot listen: " + error);
+  } else {
+    listening = relay.Listen(path);
   }
-  relay.Start();
+  if (listening) relay.Start();
   while (api->run_tasks(api->engine, -1)) {
   }
   relay.Stop();
-  return 0;
+  return listening ? 0 : 1;
 }

@@ -33,6 +33,11 @@ enum class Kind : uint8_t {
 
 constexpr uint32_t kMaxFrameSize = 16u << 20;
 
+// The relay serves at most this many drivers at once. A newcomer past
+// that takes the place of a driver that has sat idle for a while, or else
+// gets an error frame and is closed.
+constexpr int kMaxPeers = 64;
+
 struct Frame {
   Kind kind = Kind::kMessage;
   uint32_t id = 0;

@@ -1,0 +1,433 @@
+// The relay interface program in a real engine, reached through its socket
+// as a driver reaches it. The test plays the host's side of the channels:
+// "echo" answers with the bytes it got, and "emit" makes the host send
+// those bytes on "events" to whoever subscribed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interface/relay_client.h"
+#include "interface/relay_protocol.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/flutter_desktop_messenger.h"
+#include "platform/engine/run_loop.h"
+#include "testing/temp_dir.h"
+
+namespace relay {
+namespace {
+
+using flutter_engine::Engine;
+using flutter_engine::RunLoop;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void Echo(FlutterDesktopMessengerRef messenger,
+          const FlutterDesktopMessage* message, void*) {
+  FlutterDesktopMessengerSendResponse(messenger, message->response_handle,
+                                      message->message, message->message_size);
+}
+
+void Emit(FlutterDesktopMessengerRef messenger,
+          const FlutterDesktopMessage* message, void*) {
+  FlutterDesktopMessengerSend(messenger, "events", message->message,
+                              message->message_size);
+  FlutterDesktopMessengerSendResponse(messenger, message->response_handle,
+                                      nullptr, 0);
+}
+
+// What the process writes to standard error while it lives (the relay
+// reports the clients it drops there).
+class StderrCapture {
+ public:
+  StderrCapture() : path_(dir_.Join("stderr")) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int fd =
+        open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrCapture() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  std::string Text() const {
+    std::fflush(stderr);
+    std::ifstream in(path_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  firebase::test::TempDir dir_;
+  std::string path_;
+  int saved_ = -1;
+};
+
+class RelayTest : public ::testing::Test {
+ protected:
+  RelayTest() : socket_(dir_.Join("relay.sock")) {
+    fs::create_directories(dir_.Join("data/flutter_assets"));
+    std::ofstream(dir_.Join("data/icudtl.dat")).put('\0');
+    project_.assets_path = dir_.Join("data/flutter_assets");
+    project_.icu_data_path = dir_.Join("data/icudtl.dat");
+    project_.aot_library_path = RELAY_MODULE;
+    project_.arguments = {"--relay-socket=" + socket_};
+    platform_ = std::thread([] { RunLoop::Main()->Run(); });
+    OnPlatform([this] {
+      engine_ = Engine::Create(project_);
+      if (!engine_) return;
+      FlutterDesktopMessengerRef messenger = engine_->messenger()->ref();
+      FlutterDesktopMessengerSetCallback(messenger, "echo", &Echo, nullptr,
+                                         nullptr);
+      FlutterDesktopMessengerSetCallback(messenger, "emit", &Emit, nullptr,
+                                         nullptr);
+      engine_->Run("");
+    });
+  }
+
+  ~RelayTest() override {
+    StopEngine();
+    RunLoop::Main()->Quit(0);
+    platform_.join();
+  }
+
+  // Runs `task` on the platform thread (the one running the main loop) and
+  // waits for it. A task that does not end is a hang of the engine's
+  // shutdown: the test program ends rather than wait for ever.
+  void OnPlatform(std::function<void()> task) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ended = done->get_future();
+    RunLoop::Main()->Post([task = std::move(task), done] {
+      task();
+      done->set_value();
+    });
+    if (ended.wait_for(30s) != std::future_status::ready) {
+      std::cerr << "the platform thread hangs (engine shutdown?)" << std::endl;
+      std::_Exit(1);
+    }
+  }
+
+  // Destroys the engine: the relay stops with it.
+  std::chrono::milliseconds StopEngine() {
+    auto start = Clock::now();
+    OnPlatform([this] { engine_.reset(); });
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                 start);
+  }
+
+  // A client, once the relay listens.
+  std::unique_ptr<Client> Connect() {
+    std::string error;
+    auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      if (auto client = Client::Connect(socket_, &error)) return client;
+      std::this_thread::sleep_for(5ms);
+    }
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+
+  // The echo of `payload`, answered within a bound that only a stalled
+  // relay misses.
+  static bool Echoes(Client* client, const std::vector<uint8_t>& payload) {
+    std::string error;
+    auto answer = client->Call("echo", payload, 5s, &error);
+    EXPECT_TRUE(answer) << error;
+    return answer && *answer == payload;
+  }
+
+  // Writes `count` echo messages of `size` bytes, numbered from 1, and
+  // reads nothing.
+  static bool Flood(Client* client, int count, size_t size) {
+    for (int i = 1; i <= count; ++i) {
+      Frame frame{Kind::kMessage, static_cast<uint32_t>(i), "echo",
+                  std::vector<uint8_t>(size, static_cast<uint8_t>(i))};
+      if (!client->Write(Encode(frame))) return false;
+    }
+    return true;
+  }
+
+  firebase::test::TempDir dir_;
+  std::string socket_;
+  flutter_engine::EngineProject project_;
+  std::unique_ptr<Engine> engine_;
+  std::thread platform_;
+};
+
+// Reads frames until the relay closes the connection (or nothing comes for
+// `quiet`).
+std::vector<Frame> ReadToEnd(Client* client,
+                             std::chrono::milliseconds quiet = 10s) {
+  std::vector<Frame> frames;
+  while (auto frame = client->ReadFrame(quiet)) {
+    frames.push_back(std::move(*frame));
+  }
+  return frames;
+}
+
+bool Closed(int fd, std::chrono::milliseconds timeout) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return poll(&p, 1, static_cast<int>(timeout.count())) == 1 &&
+         (p.revents & (POLLHUP | POLLRDHUP));
+}
+
+// One client subscribes to the host's events and asks for 1.6 MiB of
+// answers, and reads none of it; meanwhile the host sends it events. The
+// other clients are served all along, and the engine still shuts down.
+TEST_F(RelayTest, AClientThatNeverReadsHoldsUpNoOne) {
+  auto stuck = Connect();
+  ASSERT_TRUE(stuck);
+  std::string error;
+  ASSERT_TRUE(stuck->Subscribe("events", 5s, &error)) << error;
+  ASSERT_TRUE(Flood(stuck.get(), 100, 16 << 10));
+
+  auto other = Connect();
+  ASSERT_TRUE(other);
+  const std::vector<uint8_t> event(32 << 10, 0xee);
+  std::vector<double> micros;
+  for (int i = 0; i < 50; ++i) {
+    auto answer = other->Call("emit", event, 5s, &error);
+    ASSERT_TRUE(answer) << "round " << i << ": " << error;
+    auto start = Clock::now();
+    ASSERT_TRUE(Echoes(other.get(), {static_cast<uint8_t>(i)})) << i;
+    micros.push_back(
+        std::chrono::duration<double, std::micro>(Clock::now() - start)
+            .count());
+  }
+  // A newcomer is served too.
+  auto late = Connect();
+  ASSERT_TRUE(late);
+  EXPECT_TRUE(Echoes(late.get(), {1, 2, 3}));
+
+  std::chrono::milliseconds stop = StopEngine();
+  std::sort(micros.begin(), micros.end());
+  std::cout << "echo while a client never reads: p50 "
+            << micros[micros.size() / 2] << " us, max " << micros.back()
+            << " us; engine shutdown " << stop.count() << " ms" << std::endl;
+  // The stuck client's connection ended with the relay.
+  EXPECT_TRUE(Closed(stuck->fd(), 5s));
+}
+
+// A client whose answers pile up past the bound is dropped at once, one
+// that stops reading is dropped once nothing moved for a while; each with a
+// line on standard error. The others are served meanwhile.
+TEST_F(RelayTest, ClientsThatDoNotReadAreDropped) {
+  StderrCapture errors;
+  auto flooding = Connect();
+  auto slow = Connect();
+  auto other = Connect();
+  ASSERT_TRUE(flooding && slow && other);
+  ASSERT_TRUE(Flood(slow.get(), 64, 16 << 10));  // 1 MiB
+  // 12.5 MiB; the writes fail once the relay has dropped it.
+  Flood(flooding.get(), 200, 64 << 10);
+  ASSERT_TRUE(Closed(flooding->fd(), 10s));
+  std::vector<Frame> answers = ReadToEnd(flooding.get());
+  EXPECT_LT(answers.size(), 200u);
+  EXPECT_TRUE(Echoes(other.get(), {7}));
+
+  // Nothing the slow one was sent moves for ten seconds.
+  auto deadline = Clock::now() + 30s;
+  while (!Closed(slow->fd(), 100ms) && Clock::now() < deadline) {
+    ASSERT_TRUE(Echoes(other.get(), {8}));
+  }
+  EXPECT_TRUE(Closed(slow->fd(), 0ms));
+  EXPECT_LT(ReadToEnd(slow.get()).size(), 64u);
+  EXPECT_TRUE(Echoes(other.get(), {9}));
+  std::string text = errors.Text();
+  EXPECT_NE(text.find("relay: dropped a client: it does not read its answers "
+                      "(more than 8 MiB waiting)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("relay: dropped a client: it read nothing for 10 s"),
+            std::string::npos)
+      << text;
+}
+
+// A client that ends its side of the connection (as socat does at the end
+// of its input) still gets every answer, and then the relay closes.
+TEST_F(RelayTest, AHalfClosedClientGetsAllItsAnswers) {
+  auto client = Connect();
+  ASSERT_TRUE(client);
+  const std::vector<size_t> sizes = {0, 1, 100 << 10, 1 << 20, 5, 300 << 10};
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    ASSERT_TRUE(client->Write(Encode(
+        Frame{Kind::kMessage, static_cast<uint32_t>(i + 1), "echo",
+              std::vector<uint8_t>(sizes[i], static_cast<uint8_t>(i))})));
+  }
+  ASSERT_EQ(shutdown(client->fd(), SHUT_WR), 0);
+  std::vector<Frame> answers = ReadToEnd(client.get());
+  ASSERT_EQ(answers.size(), sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    EXPECT_EQ(answers[i].kind, Kind::kReply);
+    EXPECT_EQ(answers[i].id, i + 1);
+    EXPECT_EQ(answers[i].payload,
+              std::vector<uint8_t>(sizes[i], static_cast<uint8_t>(i)));
+  }
+  EXPECT_TRUE(Closed(client->fd(), 0ms));
+
+  // A subscriber that has said all it had to say still gets the events.
+  auto listener = Connect();
+  auto sender = Connect();
+  ASSERT_TRUE(listener && sender);
+  std::string error;
+  ASSERT_TRUE(listener->Subscribe("events", 5s, &error)) << error;
+  ASSERT_EQ(shutdown(listener->fd(), SHUT_WR), 0);
+  ASSERT_TRUE(sender->Call("emit", {4, 2}, 5s, &error)) << error;
+  auto event = listener->NextHostMessage(5s);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->channel, "events");
+  EXPECT_EQ(event->payload, (std::vector<uint8_t>{4, 2}));
+}
+
+// A NUL cannot be part of a channel's name on the engine's side: such a
+// frame is refused, not sent on the name cut at the NUL.
+TEST_F(RelayTest, ChannelNamesWithANulAreRefused) {
+  auto client = Connect();
+  ASSERT_TRUE(client);
+  const Frame cases[] = {
+      {Kind::kMessage, 21, std::string("echo\0tail", 9), {1}},
+      {Kind::kSubscribe, 22, std::string("events\0tail", 11), {}},
+      {Kind::kMessage, 23, std::string("\0", 1), {}},
+  };
+  for (const Frame& frame : cases) {
+    ASSERT_TRUE(client->Write(Encode(frame)));
+    auto answer = client->ReadFrame(5s);
+    ASSERT_TRUE(answer) << frame.id;
+    EXPECT_EQ(answer->kind, Kind::kError) << frame.id;
+    EXPECT_EQ(answer->id, frame.id);
+    EXPECT_EQ(std::string(answer->payload.begin(), answer->payload.end()),
+              "channel name holds a NUL byte");
+  }
+  EXPECT_TRUE(Echoes(client.get(), {5}));  // the connection goes on
+}
+
+// Past kMaxPeers the newcomer is told so and closed, unless a peer has sat
+// idle (no subscription, nothing in flight, silent) for a while: the one
+// idle longest makes room.
+TEST_F(RelayTest, PeersPastTheCapAreTurnedAway) {
+  std::vector<std::unique_ptr<Client>> peers;
+  for (int i = 0; i < kMaxPeers; ++i) {
+    peers.push_back(Connect());
+    ASSERT_TRUE(peers.back());
+    ASSERT_TRUE(Echoes(peers.back().get(), {static_cast<uint8_t>(i)}));
+  }
+  std::string error;
+  ASSERT_TRUE(peers[0]->Subscribe("events", 5s, &error)) << error;
+
+  auto refused = Connect();
+  ASSERT_TRUE(refused);
+  std::vector<Frame> told = ReadToEnd(refused.get());
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].kind, Kind::kError);
+  EXPECT_EQ(std::string(told[0].payload.begin(), told[0].payload.end()),
+            "too many connections (64); try again later");
+
+  // A peer that leaves makes room.
+  peers[10].reset();
+  auto deadline = Clock::now() + 10s;
+  std::unique_ptr<Client> next;
+  std::optional<std::vector<uint8_t>> answer;
+  while (!answer && Clock::now() < deadline) {
+    next = Connect();
+    answer = next->Call("echo", {1}, 5s, &error);
+  }
+  EXPECT_TRUE(answer) << error;
+
+  // Once the others have been idle for a while, a newcomer takes the place
+  // of the one idle longest; the subscriber is not idle.
+  std::this_thread::sleep_for(11s);
+  auto newcomer = Connect();
+  ASSERT_TRUE(newcomer);
+  EXPECT_TRUE(Echoes(newcomer.get(), {2}));
+  EXPECT_TRUE(Closed(peers[1]->fd(), 5s));
+  EXPECT_TRUE(Echoes(peers[0].get(), {3}));
+  EXPECT_TRUE(Echoes(peers[2].get(), {4}));
+}
+
+// At the descriptor limit the relay cannot accept: it waits for
+// descriptors to come back instead of spinning on its listener, serves the
+// peers it has meanwhile, and the waiting client is served afterwards.
+TEST_F(RelayTest, NoSpinWhileOutOfDescriptors) {
+  auto served = Connect();
+  ASSERT_TRUE(served);
+  ASSERT_TRUE(Echoes(served.get(), {5}));  // accepted, not in the backlog
+  int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(waiting, 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 1024);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fillers;
+  int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  for (int fd; (fd = fcntl(null, F_DUPFD_CLOEXEC, 0)) >= 0;) {
+    fillers.push_back(fd);
+  }
+
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket_.c_str(), socket_.size() + 1);
+  ASSERT_EQ(
+      connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof(address)),
+      0);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  bool answered = Echoes(served.get(), {6});
+  std::this_thread::sleep_for(2s);
+  getrusage(RUSAGE_SELF, &after);
+
+  for (int fd : fillers) close(fd);
+  close(null);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_TRUE(answered);
+  auto seconds = [](const rusage& u) {
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  // A loop spinning on its listener takes what processor time it gets
+  // (a good part of those two seconds, even on a busy machine); the relay
+  // at rest takes next to none.
+  EXPECT_LT(seconds(after) - seconds(before), 0.1);
+
+  std::vector<uint8_t> bytes = Encode(Frame{Kind::kMessage, 9, "echo", {9}});
+  ASSERT_EQ(write(waiting, bytes.data(), bytes.size()),
+            static_cast<ssize_t>(bytes.size()));
+  pollfd p{waiting, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);
+  std::vector<uint8_t> buffer(64);
+  ssize_t got = read(waiting, buffer.data(), buffer.size());
+  ASSERT_GT(got, 0);
+  buffer.resize(got);
+  std::vector<Frame> frames;
+  EXPECT_EQ(Decode(&buffer, &frames), std::nullopt);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].id, 9u);
+  EXPECT_EQ(frames[0].payload, (std::vector<uint8_t>{9}));
+  close(waiting);
+}
+
+}  // namespace
+}  // namespace relay
