@@ -122,9 +122,6 @@ class Relay {
   std::vector<std::shared_ptr<Connection>> connections_;
   std::map<std::string, std::vector<std::weak_ptr<Connection>>> subscribers_;
   std::set<std::string> bound_;
-  // Connections that can no longer answer host messages (their driver
-  // closed its side).
-  std::set<const Connection*> deaf_;
   uint32_t next_host_id_ = 1;
   std::map<uint32_t, HostMessage> host_messages_;
 };
@@ -384,8 +381,10 @@ void Relay::Release(const std::shared_ptr<Connection>& connection,
                     bool unsubscribe) {
   std::vector<MarrowstanzaResponse*> unanswered;
   {
+    // Under the lock, so that no host message picks it as the one to
+    // answer once its waiting ones are collected below.
     std::lock_guard<std::mutex> lock(mutex_);
-    deaf_.insert(connection.get());
+    connection->StopResponding();
     if (unsubscribe) {
       for (auto& [channel, list] : subscribers_) {
         std::erase_if(list, [&](const std::weak_ptr<Connection>& weak) {
@@ -417,7 +416,6 @@ void Relay::Drop(const std::shared_ptr<Connection>& connection,
   {
     std::lock_guard<std::mutex> lock(mutex_);
     std::erase(connections_, connection);
-    deaf_.erase(connection.get());
   }
   connection->Close();
 }
@@ -445,8 +443,7 @@ void Relay::OnHostMessage(const char* channel, const uint8_t* data, size_t size,
     }
     // The first subscriber that can still answer does; the others only
     // see the message.
-    while (answerer < targets.size() &&
-           self->deaf_.count(targets[answerer].get())) {
+    while (answerer < targets.size() && !targets[answerer]->responding()) {
       ++answerer;
     }
     if (answerer < targets.size() && response != nullptr) {

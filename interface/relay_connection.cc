@@ -47,6 +47,16 @@ std::string Connection::failure() const {
   return failure_;
 }
 
+bool Connection::responding() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return responding_;
+}
+
+void Connection::StopResponding() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  responding_ = false;
+}
+
 void Connection::Subscribe() {
   std::lock_guard<std::mutex> lock(mutex_);
   subscribed_ = true;

@@ -21,8 +21,9 @@ namespace relay {
 // waiting, or kStallTimeout without a byte taken, and the connection has
 // failed (the relay drops it).
 //
-// Thread-safety: Queue, ExpectAnswer, Answer, failure() and Close from any
-// thread; everything else on the relay's I/O thread only.
+// Thread-safety: Queue, ExpectAnswer, Answer, failure(), the responding
+// pair and Close from any thread; everything else on the relay's I/O
+// thread only.
 class Connection {
  public:
   using Clock = std::chrono::steady_clock;
@@ -52,6 +53,11 @@ class Connection {
 
   // Why the relay must drop the connection; empty while it is sound.
   std::string failure() const;
+
+  // Whether its driver can still answer what the host sends: not once it
+  // has closed its side, or its stream broke.
+  bool responding() const;
+  void StopResponding();
 
   // --- The I/O thread's.
 
@@ -97,6 +103,7 @@ class Connection {
   Clock::time_point last_progress_;       // mutex_
   int answers_owed_ = 0;                  // mutex_
   bool subscribed_ = false;               // mutex_
+  bool responding_ = true;                // mutex_
   std::string failure_;                   // mutex_
   bool closed_ = false;                   // mutex_
 

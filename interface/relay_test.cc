@@ -55,6 +55,28 @@ void Emit(FlutterDesktopMessengerRef messenger,
                                       nullptr, 0);
 }
 
+// The host sends the bytes on "events" awaiting an answer, and answers
+// "ask" with that answer.
+void Ask(FlutterDesktopMessengerRef messenger,
+         const FlutterDesktopMessage* message, void*) {
+  struct Asked {
+    FlutterDesktopMessengerRef messenger;
+    const FlutterDesktopMessageResponseHandle* handle;
+  };
+  auto* asked = new Asked{messenger, message->response_handle};
+  FlutterDesktopBinaryReply answered = [](const uint8_t* data, size_t size,
+                                          void* user_data) {
+    std::unique_ptr<Asked> asked(static_cast<Asked*>(user_data));
+    FlutterDesktopMessengerSendResponse(asked->messenger, asked->handle, data,
+                                        size);
+  };
+  if (!FlutterDesktopMessengerSendWithReply(
+          messenger, "events", message->message, message->message_size,
+          answered, asked)) {
+    answered(nullptr, 0, asked);
+  }
+}
+
 // What the process writes to standard error while it lives (the relay
 // reports the clients it drops there).
 class StderrCapture {
@@ -103,6 +125,8 @@ class RelayTest : public ::testing::Test {
       FlutterDesktopMessengerSetCallback(messenger, "echo", &Echo, nullptr,
                                          nullptr);
       FlutterDesktopMessengerSetCallback(messenger, "emit", &Emit, nullptr,
+                                         nullptr);
+      FlutterDesktopMessengerSetCallback(messenger, "ask", &Ask, nullptr,
                                          nullptr);
       engine_->Run("");
     });
@@ -300,6 +324,22 @@ TEST_F(RelayTest, AHalfClosedClientGetsAllItsAnswers) {
   ASSERT_TRUE(event);
   EXPECT_EQ(event->channel, "events");
   EXPECT_EQ(event->payload, (std::vector<uint8_t>{4, 2}));
+
+  // It can no longer answer what the host asks: the next subscriber does.
+  auto answerer = Connect();
+  ASSERT_TRUE(answerer);
+  ASSERT_TRUE(answerer->Subscribe("events", 5s, &error)) << error;
+  ASSERT_TRUE(sender->Write(Encode(Frame{Kind::kMessage, 99, "ask", {7}})));
+  auto seen = listener->NextHostMessage(5s);
+  auto asked = answerer->NextHostMessage(5s);
+  ASSERT_TRUE(seen && asked);
+  EXPECT_EQ(seen->id, 0u);
+  ASSERT_NE(asked->id, 0u);
+  ASSERT_TRUE(answerer->Respond(asked->id, {'o', 'k'}));
+  auto answer = sender->ReadFrame(5s);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->id, 99u);
+  EXPECT_EQ(answer->payload, (std::vector<uint8_t>{'o', 'k'}));
 }
 
 // A NUL cannot be part of a channel's name on the engine's side: such a
