@@ -82,6 +82,14 @@ void CurlTransfer::Configure() {
   FIREBASE_ASSERT(err_code_ == CURLE_OK);
   err_code_ = CURLE_OK;
 
+  // A test's CA alone: no directory of the system's either. Handles that
+  // had one are never reused (see TransportCurl), so nothing to undo here.
+  if (ca_file_ != nullptr) {
+    SetOption("set the CA file", CURLOPT_CAINFO, ca_file_->c_str());
+    SetOption("set the CA file", CURLOPT_CAPATH,
+              static_cast<const char*>(nullptr));
+  }
+
   // The handle keeps the options of its last transfer (see Finish): every
   // option that one request sets and another leaves alone is set here
   // either way.

@@ -58,6 +58,10 @@ class CurlTransfer {
   // The group the transfer belongs to (see TransferGroup); null for none.
   void set_group(const void* group) { group_ = group; }
   const void* group() const { return group_; }
+  // A PEM file of the only certificate authorities to trust, in place of
+  // the system's store (tests only; see SetCaFileForTesting). It must
+  // outlive the transfer.
+  void set_ca_file(const std::string* ca_file) { ca_file_ = ca_file; }
 
  private:
   // Sets an option with the type libcurl reads it as (long, curl_off_t, a
@@ -88,6 +92,7 @@ class CurlTransfer {
   Response* response_;
   bool added_ = false;
   const void* group_ = nullptr;
+  const std::string* ca_file_ = nullptr;
 };
 
 }  // namespace internal

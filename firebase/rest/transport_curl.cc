@@ -27,6 +27,12 @@ Mutex& LayerMutex() {
 int g_init_count = 0;
 internal::CurlMulti* g_multi = nullptr;
 
+// SetCaFileForTesting's path, under LayerMutex().
+std::string& TestCaFile() {
+  static NoDestructor<std::string> path;
+  return *path;
+}
+
 // Easy handles of destroyed transports, reset after their last transfer,
 // for the next transports: one transport per request makes creating and
 // destroying a handle each time a fifth of an exchange on loopback.
@@ -68,6 +74,11 @@ void CleanupTransportCurl() {
   curl_global_cleanup();
 }
 
+void SetCaFileForTesting(const std::string& path) {
+  MutexLock lock(LayerMutex());
+  TestCaFile() = path;
+}
+
 void TransferGroup::Cancel() {
   // Set before the cancel action is queued, under the layer mutex that
   // Perform holds from this check to its queueing: every transfer of the
@@ -80,6 +91,7 @@ void TransferGroup::Cancel() {
 TransportCurl::TransportCurl(std::shared_ptr<TransferGroup> group)
     : group_(std::move(group)) {
   MutexLock lock(LayerMutex());
+  ca_file_ = TestCaFile();
   std::vector<CURL*>& idle = IdleHandles();
   if (idle.empty()) {
     curl_ = curl_easy_init();
@@ -92,7 +104,9 @@ TransportCurl::TransportCurl(std::shared_ptr<TransferGroup> group)
 TransportCurl::~TransportCurl() {
   MutexLock lock(LayerMutex());
   auto* handle = static_cast<CURL*>(curl_);
-  if (handle != nullptr && g_init_count > 0 &&
+  // A handle that trusted a test CA keeps that setting: it is not handed
+  // on to a transport that should use the system's store.
+  if (handle != nullptr && g_init_count > 0 && ca_file_.empty() &&
       IdleHandles().size() < kMaxIdleHandles) {
     IdleHandles().push_back(handle);
   } else {
@@ -105,6 +119,7 @@ void TransportCurl::PerformInternal(Request* request, Response* response) {
   MutexLock serial(perform_mutex_);
   internal::CurlMulti::Waiter waiter(static_cast<CURL*>(curl_), request,
                                      response, group_.get());
+  if (!ca_file_.empty()) waiter.transfer.set_ca_file(&ca_file_);
   internal::CurlMulti* multi = nullptr;
   {
     // Queued under the layer mutex, so that the multi handle cannot go

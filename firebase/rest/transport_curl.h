@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "firebase/base/mutex.h"
 #include "firebase/rest/transport.h"
@@ -20,6 +21,16 @@ namespace rest {
 // Thread-safety: both functions may be called from any thread.
 void InitTransportCurl();
 void CleanupTransportCurl();
+
+// Tests only: transports created from now on trust the certificate
+// authorities in the PEM file at `path` alone, in place of the system's
+// store; an empty path gives them the system's store again. Peer and host
+// verification stay on either way. Only a call in code sets it (no
+// environment variable, file or message reaches it), so what a process
+// trusts cannot be changed from outside.
+//
+// Thread-safety: may be called from any thread.
+void SetCaFileForTesting(const std::string& path);
 
 // Transfers that their owner ends together: an owner that is going away
 // stops waiting for a server that does not answer. Cancel() ends the
@@ -64,6 +75,8 @@ class TransportCurl : public Transport {
   Mutex perform_mutex_{Mutex::kModeNonRecursive};
   void* curl_;  // CURL*, kept out of this header.
   const std::shared_ptr<TransferGroup> group_;  // May be null.
+  // The test CA file taken at construction; empty for the system's store.
+  std::string ca_file_;
 };
 
 }  // namespace rest
