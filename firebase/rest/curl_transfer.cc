@@ -82,12 +82,15 @@ void CurlTransfer::Configure() {
   FIREBASE_ASSERT(err_code_ == CURLE_OK);
   err_code_ = CURLE_OK;
 
-  // A test's CA alone: no directory of the system's either. Handles that
-  // had one are never reused (see TransportCurl), so nothing to undo here.
+  // A test's CA alone: no directory of the system's either, where the TLS
+  // library has such directories (Schannel has none, and refuses the
+  // option). Handles that had one are never reused (see TransportCurl),
+  // so nothing to undo here.
   if (ca_file_ != nullptr) {
     SetOption("set the CA file", CURLOPT_CAINFO, ca_file_->c_str());
-    SetOption("set the CA file", CURLOPT_CAPATH,
-              static_cast<const char*>(nullptr));
+    CURLcode no_path = curl_easy_setopt(easy_, CURLOPT_CAPATH,
+                                        static_cast<const char*>(nullptr));
+    if (no_path != CURLE_NOT_BUILT_IN) Check("set the CA file", no_path);
   }
 
   // The handle keeps the options of its last transfer (see Finish): every
