@@ -45,7 +45,10 @@ endfunction()
 # One test program of GoogleTest cases, each case a ctest test. Labels:
 # "unit" (default; also run under the sanitizers), "e2e" (needs the local
 # auth emulator: add FIXTURES emulator), "keyring" (needs the private Secret
-# Service of scripts/with-test-services).
+# Service of scripts/with-test-services). FIXTURES tls_peers: the program's
+# HTTPS tests need the test peers of testing/tls_test_peers.h, which a
+# Windows build starts on the Linux side of the run (Linux builds run them
+# in the test process).
 function(marrowstanza_test name)
   if(NOT MARROWSTANZA_TESTS)
     return()
@@ -58,6 +61,14 @@ function(marrowstanza_test name)
   if("emulator" IN_LIST T_FIXTURES)
     list(APPEND T_ENVIRONMENT
          MARROWSTANZA_EMULATOR_ADDRESS_FILE=${PROJECT_BINARY_DIR}/emulator/address)
+  endif()
+  if("tls_peers" IN_LIST T_FIXTURES)
+    if(WIN32)
+      list(APPEND T_ENVIRONMENT
+           MARROWSTANZA_TLS_PEERS=${PROJECT_BINARY_DIR}/tls-peers)
+    else()
+      list(REMOVE_ITEM T_FIXTURES tls_peers)
+    endif()
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} marrowstanza_testing

@@ -55,6 +55,8 @@ class AuthTlsTest : public ::testing::Test {
     auth_->AddIdTokenListener(&token_);
     state_.calls = 0;
     token_.calls = 0;
+    // The peers may have served other tests before.
+    answered_before_ = AllRequests();
   }
   void TearDown() override {
     auth_.reset();
@@ -101,6 +103,7 @@ class AuthTlsTest : public ::testing::Test {
   firebase::test::CountingStateListener state_;
   firebase::test::CountingTokenListener token_;
   ServiceHosts saved_hosts_;
+  int answered_before_ = 0;
 };
 
 TlsTestPeers* AuthTlsTest::peers_ = nullptr;
@@ -131,7 +134,7 @@ TEST_F(AuthTlsTest, RefusedServersFailSignInWithANetworkError) {
       EXPECT_FALSE(auth_->current_user().is_valid());
     }
   }
-  EXPECT_EQ(AllRequests(), 0);
+  EXPECT_EQ(AllRequests(), answered_before_);
   EXPECT_EQ(StoredText(), "");
   EXPECT_EQ(state_.calls, 0);
   EXPECT_EQ(token_.calls, 0);

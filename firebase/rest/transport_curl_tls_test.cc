@@ -87,8 +87,9 @@ TEST_F(TransportTlsTest, OnlyTheTrustedCaForTheRightHostIsAccepted) {
       ExpectRefused(request, response);
       // Refused in the handshake: not a byte of the request went out.
       EXPECT_EQ(peers_->requests(c.peer), answered);
-      // For the reason the peer stands for: the name, or the chain.
-      EXPECT_EQ(log.ContainsFragment("target host name"),
+      // For the reason the peer stands for: a refused name is logged with
+      // the host it was checked against, a refused chain without it.
+      EXPECT_EQ(log.ContainsFragment("localhost"),
                 c.peer == TlsTestPeers::kOtherHost);
     }
   }
