@@ -20,7 +20,9 @@ typedef std::function<void(const uint8_t* message, size_t message_size,
                            BinaryReply reply)>
     BinaryMessageHandler;
 
-// Bytes to and from the interface code, by channel name.
+// Bytes to and from the interface code, by channel name. The engine takes
+// names as C text, so a name holding a NUL byte is refused (nothing sent,
+// nothing bound, a line on standard error) rather than cut.
 //
 // Thread-safety: Send may be called from any thread; SetMessageHandler on
 // the platform thread.

@@ -1,6 +1,7 @@
 #include "platform/flutter/binary_messenger_impl.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -54,6 +55,24 @@ void DeleteHandler(void* user_data) {
   delete static_cast<BinaryMessageHandler*>(user_data);
 }
 
+// The engine takes channel names as C text: one holding a NUL byte would
+// be cut there and bind, or reach, the channel named by the bytes before
+// it. Such a name is refused, with a line on standard error.
+bool RefuseCutName(const std::string& channel, const char* what) {
+  if (channel.find('\0') == std::string::npos) return false;
+  std::string shown;
+  for (char c : channel) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  std::fprintf(stderr, "Channel name holds a NUL byte; %s: %s\n", what,
+               shown.c_str());
+  return true;
+}
+
 void ForwardReply(const uint8_t* data, size_t data_size, void* user_data) {
   std::unique_ptr<BinaryReply> reply(static_cast<BinaryReply*>(user_data));
   if (*reply) (*reply)(data, data_size);
@@ -72,6 +91,8 @@ BinaryMessengerImpl::~BinaryMessengerImpl() {
 void BinaryMessengerImpl::Send(const std::string& channel,
                                const uint8_t* message, size_t message_size,
                                BinaryReply reply) const {
+  // Not sent: no answer will come.
+  if (RefuseCutName(channel, "not sent")) return;
   if (!reply) {
     FlutterDesktopMessengerSend(messenger_, channel.c_str(), message,
                                 message_size);
@@ -87,6 +108,8 @@ void BinaryMessengerImpl::Send(const std::string& channel,
 
 void BinaryMessengerImpl::SetMessageHandler(const std::string& channel,
                                             BinaryMessageHandler handler) {
+  // Bound nowhere, so the handler can never be called: it goes at once.
+  if (RefuseCutName(channel, "nothing bound")) return;
   if (!handler) {
     FlutterDesktopMessengerSetCallback(messenger_, channel.c_str(), nullptr,
                                        nullptr, nullptr);

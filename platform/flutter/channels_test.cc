@@ -156,6 +156,39 @@ TEST_F(BasicMessageChannelTest, ReplacedHandlerIsDestroyed) {
       EncodableValue("second"));
 }
 
+// The engine takes channel names as C text: a name holding a NUL byte
+// would be cut there, bind another channel's name and reach its listener.
+// Such names are refused, with a line on standard error.
+TEST_F(BasicMessageChannelTest, ChannelNamesWithANulByteAreRefused) {
+  Channel().SetMessageHandler(
+      [](const EncodableValue&, const MessageReply<EncodableValue>& reply) {
+        reply(EncodableValue("c"));
+      });
+  const std::string cut_to_c("c\0x", 3);
+  BinaryMessenger* messenger = harness_.binary_messenger();
+  bool destroyed = false;
+  auto probe = std::make_shared<DestructionProbe>(&destroyed);
+  ::testing::internal::CaptureStderr();
+  messenger->SetMessageHandler(
+      cut_to_c, [probe](const uint8_t*, size_t, BinaryReply reply) {
+        reply(nullptr, 0);
+      });
+  probe.reset();
+  const std::vector<uint8_t> message = EncodeMessage(EncodableValue("event"));
+  bool answered = false;
+  messenger->Send(cut_to_c, message.data(), message.size(),
+                  [&answered](const uint8_t*, size_t) { answered = true; });
+  messenger->Send(cut_to_c, message.data(), message.size());
+  EXPECT_THAT(::testing::internal::GetCapturedStderr(),
+              ::testing::HasSubstr("NUL byte"));
+  EXPECT_TRUE(destroyed);  // Not kept: it can never be called.
+  EXPECT_FALSE(answered);
+  EXPECT_TRUE(harness_.sent().empty());
+  // "c" keeps its own handler.
+  EXPECT_EQ(*DecodeMessage(harness_.Send("c", message).bytes),
+            EncodableValue("c"));
+}
+
 // --- Event channels.
 
 class EventChannelTest : public ::testing::Test {
