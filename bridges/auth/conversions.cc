@@ -197,8 +197,9 @@ EncodableValue ValueFromVariant(const Variant& variant) {
   if (variant.is_int64()) return EncodableValue(variant.int64_value());
   if (variant.is_double()) return EncodableValue(variant.double_value());
   if (variant.is_bool()) return EncodableValue(variant.bool_value());
+  // All of the text: a profile string may hold NUL bytes.
   if (variant.is_string()) {
-    return EncodableValue(std::string(variant.string_value()));
+    return EncodableValue(std::string(variant.string_view()));
   }
   if (variant.is_map()) return EncodableValue(MapFromVariantMap(variant.map()));
   if (variant.is_blob()) {

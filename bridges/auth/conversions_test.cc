@@ -92,6 +92,8 @@ TEST(ValueFromVariantTest, EveryKind) {
       {"static string", Variant("s"), EncodableValue("s")},
       {"mutable string", Variant::FromMutableString(std::string(40, 'x')),
        EncodableValue(std::string(40, 'x'))},
+      {"string with a NUL byte", Variant(std::string("a\0b", 3)),
+       EncodableValue(std::string("a\0b", 3))},
       {"vector", Variant(std::vector<Variant>{Variant(int64_t{1})}),
        EncodableValue()},
       {"map", Variant(nested),
