@@ -306,6 +306,8 @@ void Auth::DeleteInternal() {
     MutexLock lock(data->destructing_mutex);
     data->destructing = true;
   }
+  // What still waits for the stored user never runs.
+  data->auth_impl->after_load.Close();
   // Nothing this Auth sent is waited for any more: transfers in flight
   // end as cancelled, and jobs still queued fail theirs at once.
   data->auth_impl->transfers->Cancel();

@@ -138,7 +138,8 @@ class Auth {
 
   // While an anonymous user is signed in, completes at once with that
   // user and sends nothing. Asked for while the stored user is loading, it
-  // decides once that user is installed (on the worker).
+  // decides once that user is installed, in its turn among what waits for
+  // the load (AfterLoadQueue, on the worker).
   Future<AuthResult> SignInAnonymously();
   Future<AuthResult> SignInAnonymouslyLastResult() const;
 

@@ -3,13 +3,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "firebase/auth/after_load_queue.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/user.h"
 #include "firebase/auth/user_data.h"
@@ -153,6 +153,9 @@ struct AuthImpl {
   std::unique_ptr<FunctionRegistryAuthStateListener> function_registry_listener;
   // Runs every network operation of the Auth, one at a time.
   scheduler::Scheduler scheduler;
+  // What waits for the stored user to load, in order; opened by the load's
+  // first notification, closed when deletion begins.
+  AfterLoadQueue after_load{&scheduler};
   // Every transfer the Auth sends, so that deletion can end them.
   const std::shared_ptr<rest::TransferGroup> transfers =
       std::make_shared<rest::TransferGroup>();
@@ -199,10 +202,6 @@ struct AuthData {
   // Set until the stored user has loaded or a sign-in or sign-out came
   // first (which then wins: the load installs nothing).
   bool stored_user_may_install GUARDED_BY(future_impl.mutex()) = true;
-  // Operations that decide by the stored user (an anonymous sign-in),
-  // asked for while it loads: run on the worker after the load's first
-  // notification.
-  std::vector<std::function<void()>> after_load GUARDED_BY(future_impl.mutex());
   bool destructing GUARDED_BY(destructing_mutex) = false;
   Mutex destructing_mutex;
 };

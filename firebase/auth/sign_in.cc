@@ -173,19 +173,12 @@ Future<AuthResult> Auth::SignInAnonymously() {
   if (!HasAuthData(auth_data_)) return Future<AuthResult>();
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInAnonymously);
-  {
-    MutexLock lock(auth_data_->future_impl.mutex());
-    // The stored user may be anonymous, and reachable only through its
-    // stored refresh token: decide once it is installed.
-    if (auth_data_->stored_user_may_install) {
-      AuthData* auth_data = auth_data_;
-      FutureHandle handle = promise.handle();
-      auth_data_->after_load.push_back(
-          [auth_data, handle] { SignInAnonymouslyNow(auth_data, handle); });
-      return promise.future();
-    }
-  }
-  SignInAnonymouslyNow(auth_data_, promise.handle());
+  // The stored user may be anonymous, and reachable only through its
+  // stored refresh token: decide once it is installed.
+  AuthData* auth_data = auth_data_;
+  FutureHandle handle = promise.handle();
+  auth_data_->auth_impl->after_load.Run(
+      [auth_data, handle] { SignInAnonymouslyNow(auth_data, handle); });
   return promise.future();
 }
 

@@ -1,6 +1,5 @@
 #include "firebase/auth/user_persistence.h"
 
-#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -83,10 +82,12 @@ LoadOutcome DecodeLoaded(const Future<std::string>& loaded, UserData* user,
 }
 
 // The first notification after loading, on the Auth's worker: a loaded
-// token about to expire is renewed before anybody sees it.
+// token about to expire is renewed before anybody sees it. Then what
+// waited for the load runs, in order.
 void NotifyAfterLoad(AuthData* auth_data) {
   GetTokenInternal(auth_data, /*force_refresh=*/false, /*notify=*/false);
   NotifyAllListenersUnlessDestructing(auth_data);
+  auth_data->auth_impl->after_load.Open();
 }
 
 // Whether the store has not finished `job`, the last of its kind: the same
@@ -211,7 +212,6 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
   UserData user;
   std::vector<UserInfoData> providers;
   LoadOutcome outcome = DecodeLoaded(loaded, &user, &providers);
-  std::vector<std::function<void()>> after_load;
   {
     // Before the user-data lock, so that a save started by a sign-in
     // either sees the flag below or comes after it and clears it.
@@ -221,7 +221,6 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
       MutexLock user_lock(auth_data->future_impl.mutex());
       may_install = auth_data->stored_user_may_install;
       auth_data->stored_user_may_install = false;
-      after_load.swap(auth_data->after_load);
       if (may_install && outcome == LoadOutcome::kUser) {
         stored_uid_ = user.uid;
         auth_data->user_data = std::make_unique<UserData>(std::move(user));
@@ -235,10 +234,7 @@ void UserDataPersist::CompleteLoad(AuthData* auth_data,
     if (may_install && outcome == LoadOutcome::kNothing) record_absent_ = true;
   }
   auth_data->auth_impl->scheduler.Schedule(
-      [auth_data, after_load = std::move(after_load)] {
-        NotifyAfterLoad(auth_data);
-        for (const auto& operation : after_load) operation();
-      });
+      [auth_data] { NotifyAfterLoad(auth_data); });
 }
 
 void StartLoadingPersistedUser(AuthData* auth_data) {
