@@ -112,36 +112,37 @@ void AnswerVoid(const Future<T>& future, VoidResult result, Unbacked unbacked) {
   });
 }
 
-// Runs `continuation` with the signed-in user once the Auth has loaded its
-// stored user: at once on this thread when it has, else on the Auth's
-// worker thread right after the load (whose first notification calls this
-// one-shot listener). Either way nothing waits: loading may renew a token
-// over the network first, and the platform thread must not stall on it.
-class LoadedUserContinuation : public auth::AuthStateListener {
- public:
-  using Continuation = std::function<void(auth::Auth* auth, auth::User user)>;
-
-  static void Start(auth::Auth* auth, Continuation continuation) {
-    // Owns itself until it has run.
-    auto* listener = new LoadedUserContinuation(std::move(continuation));
-    auth->AddAuthStateListener(listener);
+// Runs `request` in its turn among the requests of `auth`'s app. While the
+// stored user loads, requests wait, in the order they came, and the
+// Auth's worker serves them one by one once it has loaded, each after the
+// work of the one before (AfterLoadQueue); from then on they run at once.
+// Either way the platform thread never waits: loading may renew a token
+// over the network first. A request dropped unrun (the Auth is going away)
+// is answered empty by the messenger.
+void InTurn(auth::Auth* auth, std::function<void()> request) {
+  if (auth::AuthData* data = auth->auth_data()) {
+    data->auth_impl->after_load.Run(std::move(request));
   }
+}
 
-  void OnAuthStateChanged(auth::Auth* auth) override {
-    Continuation continuation = std::move(continuation_);
-    auth->RemoveAuthStateListener(this);
-    delete this;
-    if (continuation) continuation(auth, CurrentUserNow(auth));
-  }
+// The answer of a user operation, made by `make` from the signed-in user
+// read in one hold of the user-data lock. Nobody signed in any more (the
+// user signed out before the operation completed) answers
+// no-signed-in-user; a sign-out on another thread cannot leave a record
+// half of the user and half of nobody.
+template <typename Make>
+auto FromSignedInUser(auth::Auth* auth, Make make)
+    -> ErrorOr<decltype(make())> {
+  auth::AuthData* data = auth->auth_data();
+  if (data == nullptr) return NoSignedInUserError();
+  firebase::MutexLock lock(data->future_impl.mutex());
+  if (data->user_data == nullptr) return NoSignedInUserError();
+  return make();
+}
 
- private:
-  explicit LoadedUserContinuation(Continuation continuation)
-      : continuation_(std::move(continuation)) {}
-
-  Continuation continuation_;
-};
-
-// The answer for a user operation's future without backing.
+// The answer for a user operation's future without backing that took a
+// credential: the engine refuses an invalid credential without a future
+// too, and says no-signed-in-user first.
 auto UserUnbacked(auth::User user, auth::Credential credential) {
   return [user, credential] {
     return user.is_valid() && !credential.is_valid() ? InvalidCredentialError()
@@ -153,16 +154,26 @@ PigeonUserCredential CredentialOfResult(const Future<auth::AuthResult>& done) {
   return UserCredentialFromAuthResult(*done.result());
 }
 
+// The answer for a future without backing of any other operation: the
+// engine's own look at the user found nobody signed in. Nothing is looked
+// at again, so a sign-in completing meanwhile cannot change the answer.
 auto UserUnbacked() {
   return [] { return NoSignedInUserError(); };
 }
 
 // Makes one event channel for `app` on the registering messenger with a
 // new handler, replacing (and so destroying) an earlier one of that name;
-// answers its name.
+// answers its name. The engine binds channels by C text, so an app name
+// with a NUL byte, which would bind the stream of the app named by the
+// bytes before it, is refused.
 template <typename Handler>
 ErrorOr<std::string> RegisterStream(const AuthPigeonFirebaseApp& app,
                                     const char* word, auth::Auth* auth) {
+  if (app.app_name().find('\0') != std::string::npos) {
+    return FlutterError(
+        kInvalidAppNameCode,
+        "An app name with a NUL byte cannot name an event channel.");
+  }
   StreamRegistry& streams = Streams();
   std::string name = std::string(kEventChannelPrefix) + word + app.app_name();
   flutter::BinaryMessenger* messenger;
@@ -297,9 +308,11 @@ void FirebaseAuthPlugin::CreateUserWithEmailAndPassword(
     const std::string& password, ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(
-      auth->CreateUserWithEmailAndPassword(email.c_str(), password.c_str()),
-      std::move(result), CredentialOfResult, UserUnbacked());
+  InTurn(auth, [auth, email, password, result = std::move(result)] {
+    AnswerValue(
+        auth->CreateUserWithEmailAndPassword(email.c_str(), password.c_str()),
+        result, CredentialOfResult, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SignInAnonymously(
@@ -307,8 +320,10 @@ void FirebaseAuthPlugin::SignInAnonymously(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(auth->SignInAnonymously(), std::move(result), CredentialOfResult,
-              UserUnbacked());
+  InTurn(auth, [auth, result = std::move(result)] {
+    AnswerValue(auth->SignInAnonymously(), result, CredentialOfResult,
+                UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SignInWithCredential(
@@ -318,12 +333,15 @@ void FirebaseAuthPlugin::SignInWithCredential(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   ErrorOr<auth::Credential> converted = CredentialFromMap(input);
   if (converted.has_error()) return result(converted.error());
-  AnswerValue(
-      auth->SignInWithCredential(converted.value()), std::move(result),
-      [](const Future<auth::User>& done) {
-        return UserCredentialFromUser(*done.result());
-      },
-      [] { return InvalidCredentialError(); });
+  InTurn(auth, [auth, credential = std::move(converted).TakeValue(),
+                result = std::move(result)] {
+    AnswerValue(
+        auth->SignInWithCredential(credential), result,
+        [](const Future<auth::User>& done) {
+          return UserCredentialFromUser(*done.result());
+        },
+        [] { return InvalidCredentialError(); });
+  });
 }
 
 void FirebaseAuthPlugin::SignInWithCustomToken(
@@ -331,8 +349,10 @@ void FirebaseAuthPlugin::SignInWithCustomToken(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(auth->SignInWithCustomToken(token.c_str()), std::move(result),
-              CredentialOfResult, UserUnbacked());
+  InTurn(auth, [auth, token, result = std::move(result)] {
+    AnswerValue(auth->SignInWithCustomToken(token.c_str()), result,
+                CredentialOfResult, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SignInWithEmailAndPassword(
@@ -340,8 +360,11 @@ void FirebaseAuthPlugin::SignInWithEmailAndPassword(
     const std::string& password, ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(auth->SignInWithEmailAndPassword(email.c_str(), password.c_str()),
-              std::move(result), CredentialOfResult, UserUnbacked());
+  InTurn(auth, [auth, email, password, result = std::move(result)] {
+    AnswerValue(
+        auth->SignInWithEmailAndPassword(email.c_str(), password.c_str()),
+        result, CredentialOfResult, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SignInWithEmailLink(
@@ -357,17 +380,22 @@ void FirebaseAuthPlugin::SignInWithProvider(
     ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  auth::FederatedOAuthProvider provider = ProviderFromPigeon(sign_in_provider);
-  AnswerValue(auth->SignInWithProvider(&provider), std::move(result),
-              CredentialOfResult, UserUnbacked());
+  auto provider = std::make_shared<auth::FederatedOAuthProvider>(
+      ProviderFromPigeon(sign_in_provider));
+  InTurn(auth, [auth, provider, result = std::move(result)] {
+    AnswerValue(auth->SignInWithProvider(provider.get()), result,
+                CredentialOfResult, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SignOut(const AuthPigeonFirebaseApp& app,
                                  VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  auth->SignOut();
-  result(std::nullopt);
+  InTurn(auth, [auth, result = std::move(result)] {
+    auth->SignOut();
+    result(std::nullopt);
+  });
 }
 
 void FirebaseAuthPlugin::FetchSignInMethodsForEmail(
@@ -375,12 +403,14 @@ void FirebaseAuthPlugin::FetchSignInMethodsForEmail(
     ValueResult<EncodableList> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerValue(
-      auth->FetchProvidersForEmail(email.c_str()), std::move(result),
-      [](const Future<auth::Auth::FetchProvidersResult>& done) {
-        return ProviderIdList(*done.result());
-      },
-      UserUnbacked());
+  InTurn(auth, [auth, email, result = std::move(result)] {
+    AnswerValue(
+        auth->FetchProvidersForEmail(email.c_str()), result,
+        [](const Future<auth::Auth::FetchProvidersResult>& done) {
+          return ProviderIdList(*done.result());
+        },
+        UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SendPasswordResetEmail(
@@ -389,8 +419,10 @@ void FirebaseAuthPlugin::SendPasswordResetEmail(
     VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  AnswerVoid(auth->SendPasswordResetEmail(email.c_str()), std::move(result),
-             UserUnbacked());
+  InTurn(auth, [auth, email, result = std::move(result)] {
+    AnswerVoid(auth->SendPasswordResetEmail(email.c_str()), result,
+               UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SendSignInLinkToEmail(const AuthPigeonFirebaseApp&,
@@ -406,12 +438,18 @@ void FirebaseAuthPlugin::SetLanguageCode(const AuthPigeonFirebaseApp& app,
                                          ValueResult<std::string> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  if (language_code != nullptr) {
-    auth->set_language_code(language_code->c_str());
-    return result(*language_code);
-  }
-  auth->ClearLanguageCode();
-  result(auth->language_code());
+  std::optional<std::string> code;
+  if (language_code != nullptr) code = *language_code;
+  // In turn: the e-mail requests before it go out in the language they
+  // were asked in.
+  InTurn(auth, [auth, code, result = std::move(result)] {
+    if (code) {
+      auth->set_language_code(code->c_str());
+      return result(*code);
+    }
+    auth->ClearLanguageCode();
+    result(auth->language_code());
+  });
 }
 
 void FirebaseAuthPlugin::SetSettings(const AuthPigeonFirebaseApp&,
@@ -441,18 +479,17 @@ void FirebaseAuthPlugin::RevokeTokenWithAuthorizationCode(
       "yet."));
 }
 
-// --- FirebaseAuthUserHostApi. Each goes on once the stored user has
-// loaded (LoadedUserContinuation); argument conversions happen first, on
-// the platform thread, so that their failures answer at once.
+// --- FirebaseAuthUserHostApi. Argument conversions happen first, on the
+// platform thread, so that their failures answer at once; the operation
+// then acts on whoever is signed in when its turn comes (InTurn).
 
 void FirebaseAuthPlugin::Delete(const AuthPigeonFirebaseApp& app,
                                 VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result)](auth::Auth*, auth::User user) {
-        AnswerVoid(user.Delete(), result, UserUnbacked());
-      });
+  InTurn(auth, [auth, result = std::move(result)] {
+    AnswerVoid(CurrentUserNow(auth).Delete(), result, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::GetIdToken(const AuthPigeonFirebaseApp& app,
@@ -460,38 +497,43 @@ void FirebaseAuthPlugin::GetIdToken(const AuthPigeonFirebaseApp& app,
                                     ValueResult<PigeonIdTokenResult> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result), force_refresh](auth::Auth*,
-                                                        auth::User user) {
-        AnswerValue(
-            user.GetToken(force_refresh), result,
-            [](const Future<std::string>& done) {
-              return IdTokenResultFromToken(*done.result());
-            },
-            UserUnbacked());
-      });
+  InTurn(auth, [auth, force_refresh, result = std::move(result)] {
+    AnswerValue(
+        CurrentUserNow(auth).GetToken(force_refresh), result,
+        [](const Future<std::string>& done) {
+          return IdTokenResultFromToken(*done.result());
+        },
+        UserUnbacked());
+  });
 }
 
 namespace {
 
 // The user operations that answer a PigeonUserCredential from an
-// AuthResult.
-void AnswerAuthResult(const Future<auth::AuthResult>& future,
-                      ValueResult<PigeonUserCredential> result, auth::User user,
-                      auth::Credential credential) {
-  AnswerValue(future, std::move(result), CredentialOfResult,
-              UserUnbacked(std::move(user), std::move(credential)));
+// AuthResult, whose user is the signed-in one when the future completes.
+template <typename Unbacked>
+void AnswerAuthResult(auth::Auth* auth, const Future<auth::AuthResult>& future,
+                      ValueResult<PigeonUserCredential> result,
+                      Unbacked unbacked) {
+  AnswerValue(
+      future, std::move(result),
+      [auth](const Future<auth::AuthResult>& done) {
+        return FromSignedInUser(
+            auth, [&] { return UserCredentialFromAuthResult(*done.result()); });
+      },
+      std::move(unbacked));
 }
 
 // The user operations that answer the details of the app's current user,
-// read again when their future completes (on the completing thread,
-// without waiting).
+// read when their future completes (on the completing thread, without
+// waiting).
 void AnswerCurrentUserDetails(auth::Auth* auth, const Future<void>& future,
                               ValueResult<PigeonUserDetails> result) {
   AnswerValue(
       future, std::move(result),
       [auth](const Future<void>&) {
-        return UserDetailsFromUser(CurrentUserNow(auth));
+        return FromSignedInUser(
+            auth, [&] { return UserDetailsFromUser(CurrentUserNow(auth)); });
       },
       UserUnbacked());
 }
@@ -505,13 +547,12 @@ void FirebaseAuthPlugin::LinkWithCredential(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   ErrorOr<auth::Credential> converted = CredentialFromMap(input);
   if (converted.has_error()) return result(converted.error());
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result),
-             credential = std::move(converted).TakeValue()](auth::Auth*,
-                                                            auth::User user) {
-        AnswerAuthResult(user.LinkWithCredential(credential), result, user,
-                         credential);
-      });
+  InTurn(auth, [auth, credential = std::move(converted).TakeValue(),
+                result = std::move(result)] {
+    auth::User user = CurrentUserNow(auth);
+    AnswerAuthResult(auth, user.LinkWithCredential(credential), result,
+                     UserUnbacked(user, credential));
+  });
 }
 
 void FirebaseAuthPlugin::LinkWithProvider(
@@ -522,10 +563,10 @@ void FirebaseAuthPlugin::LinkWithProvider(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   auto provider = std::make_shared<auth::FederatedOAuthProvider>(
       ProviderFromPigeon(sign_in_provider));
-  LoadedUserContinuation::Start(auth, [result = std::move(result), provider](
-                                          auth::Auth*, auth::User user) {
-    AnswerAuthResult(user.LinkWithProvider(provider.get()), result, user,
-                     auth::Credential());
+  InTurn(auth, [auth, provider, result = std::move(result)] {
+    AnswerAuthResult(auth,
+                     CurrentUserNow(auth).LinkWithProvider(provider.get()),
+                     result, UserUnbacked());
   });
 }
 
@@ -536,21 +577,22 @@ void FirebaseAuthPlugin::ReauthenticateWithCredential(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   ErrorOr<auth::Credential> converted = CredentialFromMap(input);
   if (converted.has_error()) return result(converted.error());
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result),
-             credential = std::move(converted).TakeValue()](auth::Auth* auth,
-                                                            auth::User user) {
-        // The engine yields no result here: the answer carries the app's
-        // current user and nothing else.
-        AnswerValue(
-            user.Reauthenticate(credential), result,
-            [auth](const Future<void>&) {
-              PigeonUserCredential answer;
-              answer.set_user(UserDetailsFromUser(CurrentUserNow(auth)));
-              return answer;
-            },
-            UserUnbacked(user, credential));
-      });
+  InTurn(auth, [auth, credential = std::move(converted).TakeValue(),
+                result = std::move(result)] {
+    auth::User user = CurrentUserNow(auth);
+    // The engine yields no result here: the answer carries the app's
+    // current user and nothing else.
+    AnswerValue(
+        user.Reauthenticate(credential), result,
+        [auth](const Future<void>&) {
+          return FromSignedInUser(auth, [&] {
+            PigeonUserCredential answer;
+            answer.set_user(UserDetailsFromUser(CurrentUserNow(auth)));
+            return answer;
+          });
+        },
+        UserUnbacked(user, credential));
+  });
 }
 
 void FirebaseAuthPlugin::ReauthenticateWithProvider(
@@ -561,10 +603,10 @@ void FirebaseAuthPlugin::ReauthenticateWithProvider(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   auto provider = std::make_shared<auth::FederatedOAuthProvider>(
       ProviderFromPigeon(sign_in_provider));
-  LoadedUserContinuation::Start(auth, [result = std::move(result), provider](
-                                          auth::Auth*, auth::User user) {
-    AnswerAuthResult(user.ReauthenticateWithProvider(provider.get()), result,
-                     user, auth::Credential());
+  InTurn(auth, [auth, provider, result = std::move(result)] {
+    AnswerAuthResult(
+        auth, CurrentUserNow(auth).ReauthenticateWithProvider(provider.get()),
+        result, UserUnbacked());
   });
 }
 
@@ -572,10 +614,9 @@ void FirebaseAuthPlugin::Reload(const AuthPigeonFirebaseApp& app,
                                 ValueResult<PigeonUserDetails> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result)](auth::Auth* auth, auth::User user) {
-        AnswerCurrentUserDetails(auth, user.Reload(), result);
-      });
+  InTurn(auth, [auth, result = std::move(result)] {
+    AnswerCurrentUserDetails(auth, CurrentUserNow(auth).Reload(), result);
+  });
 }
 
 void FirebaseAuthPlugin::SendEmailVerification(
@@ -584,10 +625,10 @@ void FirebaseAuthPlugin::SendEmailVerification(
     VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result)](auth::Auth*, auth::User user) {
-        AnswerVoid(user.SendEmailVerification(), result, UserUnbacked());
-      });
+  InTurn(auth, [auth, result = std::move(result)] {
+    AnswerVoid(CurrentUserNow(auth).SendEmailVerification(), result,
+               UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::Unlink(const AuthPigeonFirebaseApp& app,
@@ -595,10 +636,9 @@ void FirebaseAuthPlugin::Unlink(const AuthPigeonFirebaseApp& app,
                                 ValueResult<PigeonUserCredential> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(auth, [result = std::move(result), provider_id](
-                                          auth::Auth*, auth::User user) {
-    AnswerAuthResult(user.Unlink(provider_id.c_str()), result, user,
-                     auth::Credential());
+  InTurn(auth, [auth, provider_id, result = std::move(result)] {
+    AnswerAuthResult(auth, CurrentUserNow(auth).Unlink(provider_id.c_str()),
+                     result, UserUnbacked());
   });
 }
 
@@ -607,9 +647,9 @@ void FirebaseAuthPlugin::UpdateEmail(const AuthPigeonFirebaseApp& app,
                                      ValueResult<PigeonUserDetails> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(auth, [result = std::move(result), new_email](
-                                          auth::Auth* auth, auth::User user) {
-    AnswerCurrentUserDetails(auth, user.UpdateEmail(new_email.c_str()), result);
+  InTurn(auth, [auth, new_email, result = std::move(result)] {
+    AnswerCurrentUserDetails(
+        auth, CurrentUserNow(auth).UpdateEmail(new_email.c_str()), result);
   });
 }
 
@@ -618,12 +658,11 @@ void FirebaseAuthPlugin::UpdatePassword(const AuthPigeonFirebaseApp& app,
                                         ValueResult<PigeonUserDetails> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result), new_password](auth::Auth* auth,
-                                                       auth::User user) {
-        AnswerCurrentUserDetails(
-            auth, user.UpdatePassword(new_password.c_str()), result);
-      });
+  InTurn(auth, [auth, new_password, result = std::move(result)] {
+    AnswerCurrentUserDetails(
+        auth, CurrentUserNow(auth).UpdatePassword(new_password.c_str()),
+        result);
+  });
 }
 
 void FirebaseAuthPlugin::UpdatePhoneNumber(
@@ -633,17 +672,15 @@ void FirebaseAuthPlugin::UpdatePhoneNumber(
   if (auth == nullptr) return result(NoAppError(app.app_name()));
   ErrorOr<auth::Credential> converted = PhoneCredentialFromMap(input);
   if (converted.has_error()) return result(converted.error());
-  LoadedUserContinuation::Start(
-      auth, [result = std::move(result),
-             credential = std::move(converted).TakeValue()](auth::Auth*,
-                                                            auth::User user) {
-        AnswerValue(
-            user.UpdatePhoneNumberCredential(credential), result,
-            [](const Future<auth::User>& done) {
-              return UserDetailsFromUser(*done.result());
-            },
-            UserUnbacked());
-      });
+  InTurn(auth, [auth, credential = std::move(converted).TakeValue(),
+                result = std::move(result)] {
+    AnswerValue(
+        CurrentUserNow(auth).UpdatePhoneNumberCredential(credential), result,
+        [](const Future<auth::User>& done) {
+          return UserDetailsFromUser(*done.result());
+        },
+        UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::UpdateProfile(const AuthPigeonFirebaseApp& app,
@@ -651,11 +688,12 @@ void FirebaseAuthPlugin::UpdateProfile(const AuthPigeonFirebaseApp& app,
                                        ValueResult<PigeonUserDetails> result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  LoadedUserContinuation::Start(auth, [result = std::move(result), profile](
-                                          auth::Auth* auth, auth::User user) {
+  InTurn(auth, [auth, profile, result = std::move(result)] {
     // The texts point into this copy of the profile, alive for the call.
     AnswerCurrentUserDetails(
-        auth, user.UpdateUserProfile(ProfileFromPigeon(profile)), result);
+        auth,
+        CurrentUserNow(auth).UpdateUserProfile(ProfileFromPigeon(profile)),
+        result);
   });
 }
 
@@ -670,9 +708,9 @@ void FirebaseAuthPlugin::VerifyBeforeUpdateEmail(
         "`verifyBeforeUpdateEmail()` API currently");
     std::fflush(stdout);
   }
-  LoadedUserContinuation::Start(auth, [result = std::move(result), new_email](
-                                          auth::Auth*, auth::User user) {
-    AnswerVoid(user.SendEmailVerificationBeforeUpdatingEmail(new_email.c_str()),
+  InTurn(auth, [auth, new_email, result = std::move(result)] {
+    AnswerVoid(CurrentUserNow(auth).SendEmailVerificationBeforeUpdatingEmail(
+                   new_email.c_str()),
                result, UserUnbacked());
   });
 }

@@ -22,12 +22,14 @@ inline constexpr char kLibraryVersion[] = "5.5.1";
 
 // Error codes of the bridge's own: a request naming no registered app, a
 // user operation while nobody is signed in, an emulator address the engine
-// refuses, an operation this platform does not offer.
+// refuses, an app name no event channel can carry, an operation this
+// platform does not offer.
 inline constexpr char kNoAppCode[] = "no-app";
 inline constexpr char kNoSignedInUserCode[] = "no-signed-in-user";
 inline constexpr char kNoSignedInUserMessage[] =
     "No user is currently signed in.";
 inline constexpr char kInvalidEmulatorCode[] = "invalid-emulator-address";
+inline constexpr char kInvalidAppNameCode[] = "invalid-app-name";
 inline constexpr char kUnimplementedCode[] = "unimplemented";
 
 // The messenger of the registrar that registered the plugin, on which the
@@ -44,9 +46,13 @@ firebase::auth::Auth* AuthForApp(const AuthPigeonFirebaseApp& app);
 // operation and answers when its future completes. It keeps nothing per
 // request beyond the completion callbacks.
 //
-// A request that needs the signed-in user never waits on the platform
-// thread for the stored user to load: it goes on as soon as the load has
-// ended (at once when it has), on the Auth's worker thread if need be.
+// Requests on one app are served in the order they arrive, each against
+// the signed-in user as of its turn: while the stored user loads they wait
+// (on no thread) and the Auth's worker serves them once it has loaded;
+// after that they run at once. The platform thread never waits for the
+// load. Two kinds answer at once even then: registering a stream (a
+// channel is made on the platform thread) and useEmulator (it also says
+// where the load itself renews its token).
 //
 // Thread-safety: operations are called on the platform thread; answers
 // leave from whichever thread completes the engine's future.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -17,7 +18,10 @@
 #include "bridges/auth/firebase_auth_plugin_c_api.h"
 #include "bridges/pigeon/wire.h"
 #include "firebase/app/library_registry.h"
+#include "firebase/auth/persisted_user.h"
 #include "firebase/base/log.h"
+#include "firebase/base/semaphore.h"
+#include "firebase/secure/user_secure_manager.h"
 #include "platform/flutter/plugin_registrar.h"
 #include "testing/auth_worker.h"
 #include "testing/fake_auth_session.h"
@@ -25,11 +29,14 @@
 #include "testing/log_capture.h"
 #include "testing/messenger_harness.h"
 #include "testing/plugin_test.h"
+#include "testing/request_body.h"
+#include "testing/test_apps.h"
 #include "testing/wire_bytes.h"
 
 namespace firebase_auth_windows {
 namespace {
 
+using firebase::test::BodyMember;
 using firebase::test::ChannelReply;
 using firebase::test::DecodeEnvelope;
 using firebase::test::DecodeMessage;
@@ -765,6 +772,381 @@ TEST_F(LoadingUserTest, FirstEventsCarryTheStoredUser) {
   std::vector<wire::Bytes> events = harness_.WaitForSent(kStateChannel, 1);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(EventUid(EventUser(events[0])), "uid-l");
+}
+
+// --- While the stored user loads, requests keep their order.
+
+// One answer in a few words: "ok", "user <uid>" (with " (<display name>)"
+// when it has one), "token <token>" or "error <code>".
+std::string Describe(const wire::Bytes& reply) {
+  std::unique_ptr<EncodableValue> value =
+      DecodeMessage(reply, &FirebaseAuthHostApiCodecSerializer::GetInstance());
+  const auto* list =
+      value != nullptr ? std::get_if<EncodableList>(value.get()) : nullptr;
+  if (list == nullptr) return "unreadable";
+  if (list->size() == 3) {
+    const auto* code = std::get_if<std::string>(&(*list)[0]);
+    return "error " + (code != nullptr ? *code : std::string("?"));
+  }
+  if (list->size() != 1) return "unreadable";
+  const EncodableValue& answer = (*list)[0];
+  auto user = [](const PigeonUserDetails& details) {
+    const PigeonUserInfo& info = details.user_info();
+    std::string text = "user " + info.uid();
+    const std::optional<std::string>& name = info.display_name();
+    if (name && !name->empty()) text += " (" + *name + ")";
+    return text;
+  };
+  if (answer.IsNull()) return "ok";
+  if (auto credential = pigeon::ReadAs<PigeonUserCredential>(answer)) {
+    return credential->user() ? user(*credential->user()) : "no user";
+  }
+  if (auto details = pigeon::ReadAs<PigeonUserDetails>(answer)) {
+    return user(*details);
+  }
+  if (auto token = pigeon::ReadAs<PigeonIdTokenResult>(answer)) {
+    return "token " + token->token().value_or("");
+  }
+  return "unreadable";
+}
+
+// The uid an ID or refresh token of the fake below was made for.
+std::string UidOfToken(std::string token) {
+  if (token.rfind("refresh-", 0) == 0) token = token.substr(8);
+  return token.substr(0, token.find('.'));
+}
+
+std::string EmailOf(const std::string& uid) {
+  return uid == "uid-anon" ? "" : uid.substr(4) + "@example.com";
+}
+
+// One request as the interface code sends it.
+struct Request {
+  std::string channel;
+  wire::Bytes message;
+};
+
+Request SignInRequest(const std::string& email) {
+  return {HostChannel("signInWithEmailAndPassword"),
+          wire::List({App(), wire::String(email), wire::String("pw")})};
+}
+Request ProfileRequest(const std::string& display_name) {
+  return {UserChannel("updateProfile"),
+          wire::List({App(), wire::Record(
+                                 144, {wire::String(display_name), wire::Null(),
+                                       wire::Bool(true), wire::Bool(false)})})};
+}
+Request TokenRequest(bool force_refresh) {
+  return {UserChannel("getIdToken"),
+          wire::List({App(), wire::Bool(force_refresh)})};
+}
+Request AppOnlyRequest(const std::string& channel) {
+  return {channel, wire::List({App()})};
+}
+
+// The stored user L ("uid-l"), whose ID token has expired, and a new Auth
+// whose load of it is held. The fake answers as a service with accounts
+// does: every reply is about the account whose token the request carries
+// (tokens read "<uid>.<how it was made>"), an e-mail sign-in as x@... is
+// the account uid-x, and a renewal gives "<uid>.renewed".
+class RequestOrderTest : public LoadingUserTest {
+ protected:
+  void SetUp() override {
+    FirebaseAuthPluginTest::SetUp();
+    ScriptAccounts();
+    StartWithStoredUser();
+  }
+
+  // A new Auth, whose load of the stored L is held.
+  void StartWithStoredUser() {
+    session_.DeleteAuth();
+    firebase::auth::UserData user;
+    user.uid = "uid-l";
+    user.email = "l@example.com";
+    user.provider_id = "Firebase";
+    user.id_token = user.access_token = "uid-l.stored";
+    user.refresh_token = "refresh-uid-l.stored";
+    user.access_token_expiration_date = 1000;  // Long past.
+    user.has_email_password_credential = true;
+    firebase::auth::UserInfoData password;
+    password.uid = password.email = "l@example.com";
+    password.provider_id = "password";
+    std::string text;
+    firebase::app::secure::UserSecureManager::BinaryToAscii(
+        firebase::auth::SerializePersistedUser(user, {password}), &text);
+    session_.store().Save(session_.app_identifier(), kApp, text);
+    session_.service().ClearRequests();
+    session_.CreateAuth(/*hold_load=*/true);
+  }
+
+  void ScriptAccounts() {
+    using firebase::test::HttpReply;
+    using firebase::test::HttpRequestRecord;
+    FakeAuthService& service = session_.service();
+    service.SetHandler(
+        FakeAuthService::kVerifyPassword, [](const HttpRequestRecord& request) {
+          std::string email = BodyMember(request, "email");
+          std::string uid = "uid-" + email.substr(0, 1);
+          HttpReply reply;
+          reply.body = FakeAuthService::SignInBody(uid, uid + ".signin", email);
+          return reply;
+        });
+    service.SetHandler(
+        FakeAuthService::kSignupNewUser, [](const HttpRequestRecord&) {
+          HttpReply reply;
+          reply.body =
+              FakeAuthService::SignInBody("uid-anon", "uid-anon.signin");
+          return reply;
+        });
+    service.SetHandler(
+        FakeAuthService::kGetAccountInfo, [](const HttpRequestRecord& request) {
+          std::string uid = UidOfToken(BodyMember(request, "idToken"));
+          HttpReply reply;
+          reply.body = FakeAuthService::AccountInfoBody(uid, EmailOf(uid),
+                                                        !EmailOf(uid).empty());
+          return reply;
+        });
+    service.SetHandler(
+        FakeAuthService::kSetAccountInfo, [](const HttpRequestRecord& request) {
+          std::string uid = UidOfToken(BodyMember(request, "idToken"));
+          HttpReply reply;
+          reply.body = "{\"localId\":\"" + uid + "\",\"email\":\"" +
+                       EmailOf(uid) + "\",\"displayName\":\"" +
+                       BodyMember(request, "displayName") + "\"}";
+          return reply;
+        });
+    firebase::test::HttpReply deleted;
+    deleted.body = R"({"kind":"identitytoolkit#DeleteAccountResponse"})";
+    service.SetReply(FakeAuthService::kDeleteAccount, deleted);
+    service.SetHandler(
+        FakeAuthService::kSecureToken, [](const HttpRequestRecord& request) {
+          std::string uid = UidOfToken(BodyMember(request, "refreshToken"));
+          HttpReply reply;
+          reply.body = "{\"id_token\":\"" + uid +
+                       ".renewed\",\"refresh_token\":\"refresh-" + uid +
+                       ".renewed\",\"expires_in\":\"3600\"}";
+          return reply;
+        });
+  }
+
+  // What the service was asked to do, in order: "renew <uid>",
+  // "sign in <email>", "sign up anonymously", "rename <uid> <name>",
+  // "delete <uid>" (account look-ups left out).
+  std::vector<std::string> ServiceLog() {
+    std::vector<std::string> log;
+    for (const auto& request : session_.service().requests()) {
+      const std::string& path = request.path;
+      auto is = [&](FakeAuthService::Endpoint endpoint) {
+        return path == FakeAuthService::Path(endpoint);
+      };
+      std::string uid = UidOfToken(BodyMember(request, "idToken"));
+      if (is(FakeAuthService::kSecureToken)) {
+        log.push_back("renew " +
+                      UidOfToken(BodyMember(request, "refreshToken")));
+      } else if (is(FakeAuthService::kVerifyPassword)) {
+        log.push_back("sign in " + BodyMember(request, "email"));
+      } else if (is(FakeAuthService::kSignupNewUser)) {
+        log.push_back("sign up anonymously");
+      } else if (is(FakeAuthService::kSetAccountInfo)) {
+        log.push_back("rename " + uid + " " +
+                      BodyMember(request, "displayName"));
+      } else if (is(FakeAuthService::kDeleteAccount)) {
+        log.push_back("delete " + uid);
+      }
+    }
+    return log;
+  }
+
+  // Sends every request back to back while the load is held, then lets
+  // the load end; the answers, in the order of the requests.
+  std::vector<std::string> SendDuringTheLoad(
+      const std::vector<Request>& requests) {
+    std::vector<std::shared_ptr<firebase::test::PendingReply>> pending;
+    for (const Request& request : requests) {
+      pending.push_back(SendWithoutBlocking(request.channel, request.message));
+    }
+    session_.ReleaseLoad();
+    std::vector<std::string> answers;
+    for (const auto& reply : pending) {
+      firebase::test::ChannelReply answer = reply->Wait();
+      answers.push_back(answer.received ? Describe(answer.bytes) : "no answer");
+    }
+    return answers;
+  }
+};
+
+TEST_F(RequestOrderTest, RequestsDuringTheLoadAreServedInOrder) {
+  const struct {
+    const char* what;
+    std::vector<Request> requests;
+    std::vector<std::string> answers;
+    std::vector<std::string> service_log;
+    std::string signed_in;  // Afterwards; empty for nobody.
+  } cases[] = {
+      {"delete, then a sign-in as M",
+       {AppOnlyRequest(UserChannel("delete")), SignInRequest("m@example.com")},
+       {"ok", "user uid-m"},
+       {"renew uid-l", "delete uid-l", "sign in m@example.com"},
+       "uid-m"},
+      {"getIdToken, then signOut",
+       {TokenRequest(false), AppOnlyRequest(HostChannel("signOut"))},
+       {"token uid-l.renewed", "ok"},
+       {"renew uid-l"},
+       ""},
+      {"a profile update, a sign-in as M, a profile update",
+       {ProfileRequest("first"), SignInRequest("m@example.com"),
+        ProfileRequest("second")},
+       {"user uid-l (first)", "user uid-m", "user uid-m (second)"},
+       {"renew uid-l", "rename uid-l first", "sign in m@example.com",
+        "rename uid-m second"},
+       "uid-m"},
+      {"a burst of mixed requests",
+       {ProfileRequest("a"), SignInRequest("m@example.com"), TokenRequest(true),
+        ProfileRequest("b"), AppOnlyRequest(HostChannel("signOut")),
+        AppOnlyRequest(UserChannel("reload")),
+        AppOnlyRequest(HostChannel("signInAnonymously")), ProfileRequest("c"),
+        SignInRequest("l@example.com"), TokenRequest(false),
+        AppOnlyRequest(UserChannel("delete")), TokenRequest(false)},
+       {"user uid-l (a)", "user uid-m", "token uid-m.renewed", "user uid-m (b)",
+        "ok", "error no-signed-in-user", "user uid-anon", "user uid-anon (c)",
+        "user uid-l", "token uid-l.signin", "ok", "error no-signed-in-user"},
+       {"renew uid-l", "rename uid-l a", "sign in m@example.com", "renew uid-m",
+        "rename uid-m b", "sign up anonymously", "rename uid-anon c",
+        "sign in l@example.com", "delete uid-l"},
+       ""},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!first) StartWithStoredUser();
+    first = false;
+    EXPECT_EQ(SendDuringTheLoad(c.requests), c.answers);
+    EXPECT_EQ(ServiceLog(), c.service_log);
+    EXPECT_EQ(session_.UserData().uid, c.signed_in);
+  }
+}
+
+// A user operation whose user signs out while its request is on the way
+// answers no-signed-in-user, never a record of nobody.
+TEST_F(FirebaseAuthPluginTest, AUserSignedOutMidOperationIsNoSignedInUser) {
+  const struct {
+    const char* method;
+    wire::Bytes message;
+    FakeAuthService::Endpoint held;
+    std::string body;
+  } cases[] = {
+      {"reload", wire::List({App()}), FakeAuthService::kGetAccountInfo,
+       FakeAuthService::AccountInfoBody("uid-h", "h@example.com", true)},
+      {"updateProfile", ProfileRequest("H").message,
+       FakeAuthService::kSetAccountInfo,
+       R"({"localId":"uid-h","email":"h@example.com","displayName":"H"})"},
+      {"unlink", wire::List({App(), wire::String("password")}),
+       FakeAuthService::kSetAccountInfo,
+       R"({"localId":"uid-h","email":"h@example.com"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    ASSERT_TRUE(Success(SignIn("uid-h", "h@example.com")));
+    auto arrived = std::make_shared<firebase::Semaphore>();
+    auto go_on = std::make_shared<firebase::Semaphore>();
+    session_.service().SetHandler(
+        c.held, [arrived, go_on,
+                 body = c.body](const firebase::test::HttpRequestRecord&) {
+          arrived->Post();
+          go_on->TimedWait(10000);
+          firebase::test::HttpReply reply;
+          reply.body = body;
+          return reply;
+        });
+    auto answer = harness_.SendAsync(UserChannel(c.method), c.message);
+    ASSERT_TRUE(arrived->TimedWait(10000));
+    EXPECT_EQ(Send(HostChannel("signOut"), wire::List({App()})),
+              wire::VoidReply());
+    go_on->Post();
+    EXPECT_EQ(Describe(answer->Wait().bytes), "error no-signed-in-user");
+  }
+}
+
+// unlink and the provider flows refused by the engine because nobody was
+// signed in answer no-signed-in-user even when somebody signs in right
+// after the refusal: the engine's own look at the user decides, not a
+// second one.
+TEST_F(FirebaseAuthPluginTest, RefusalsForWantOfAUserAreDecidedOnce) {
+  const wire::Bytes provider = wire::Record(
+      139, {wire::String("github.com"), wire::Null(), wire::Null()});
+  const struct {
+    const char* method;
+    wire::Bytes message;
+    const char* refusal;  // With somebody signed in.
+  } cases[] = {
+      {"unlink", wire::List({App(), wire::String("password")}),
+       "error no-such-provider"},
+      {"linkWithProvider", wire::List({App(), provider}),
+       "error unknown-error"},
+      {"reauthenticateWithProvider", wire::List({App(), provider}),
+       "error unknown-error"},
+  };
+  // Somebody (with no provider, no token) is signed in and out again as
+  // fast as the user-data lock allows; nobody is told.
+  firebase::auth::AuthData* data = session_.data();
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> flips{0};
+  std::thread flipper([data, &done, &flips] {
+    while (!done) {
+      firebase::MutexLock lock(data->future_impl.mutex());
+      if (data->user_data != nullptr) {
+        data->user_data.reset();
+      } else {
+        data->user_data = std::make_unique<firebase::auth::UserData>();
+        data->user_data->uid = "uid-f";
+      }
+      ++flips;
+    }
+  });
+  for (const auto& c : cases) {
+    for (int i = 0; i < 2000; ++i) {
+      // Sent while the flipper is running, not waiting for a processor.
+      for (uint64_t seen = flips; flips < seen + 2;) std::this_thread::yield();
+      std::string answer = Describe(Send(UserChannel(c.method), c.message));
+      if (answer != "error no-signed-in-user" && answer != c.refusal) {
+        ADD_FAILURE() << c.method << " answered " << answer;
+        break;
+      }
+    }
+  }
+  done = true;
+  flipper.join();
+  firebase::MutexLock lock(data->future_impl.mutex());
+  data->user_data.reset();
+}
+
+// The engine takes channel names as C text: an app name with a NUL byte
+// would give a stream name cut there, which binds another app's stream.
+TEST_F(FirebaseAuthPluginTest, AnAppNameWithANulByteGetsNoStream) {
+  Send(HostChannel("registerAuthStateListener"), wire::List({App()}));
+  harness_.Send(kStateChannel, EncodeMethodCall("listen"));
+  ASSERT_EQ(harness_.WaitForSent(kStateChannel, 1).size(), 1u);
+
+  const std::string cut_name = std::string(kApp) + '\0' + "x";
+  firebase::AppOptions options = firebase::test::RequiredAppOptions();
+  options.set_api_key("test-key");
+  std::unique_ptr<firebase::App> other(
+      firebase::App::Create(options, cut_name));
+  for (const char* method :
+       {"registerAuthStateListener", "registerIdTokenListener"}) {
+    EXPECT_EQ(Send(HostChannel(method), wire::List({App(cut_name)})),
+              Error("invalid-app-name",
+                    "An app name with a NUL byte cannot name an event "
+                    "channel."))
+        << method;
+  }
+  delete firebase::auth::Auth::GetAuth(other.get());  // Before its app.
+
+  // The app's own stream still hears its sign-in.
+  ASSERT_TRUE(Success(SignIn("uid-n", "n@example.com")));
+  std::vector<wire::Bytes> events = harness_.WaitForSent(kStateChannel, 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(EventUid(EventUser(events[1])), "uid-n");
 }
 
 }  // namespace
