@@ -140,15 +140,17 @@ auto FromSignedInUser(auth::Auth* auth, Make make)
   return make();
 }
 
-// The answer for a user operation's future without backing that took a
-// credential: the engine refuses an invalid credential without a future
-// too, and says no-signed-in-user first.
+// The answer for a future without backing of a user operation that took
+// a credential. The engine refuses an invalid credential without a future
+// too, whoever is signed in; nobody signed in is said first. A valid
+// credential's refusal is the engine's look at the user alone.
 auto UserUnbacked(auth::User user, auth::Credential credential) {
   return [user, credential] {
     return user.is_valid() && !credential.is_valid() ? InvalidCredentialError()
                                                      : NoSignedInUserError();
   };
 }
+
 // The answer of a completed sign-in that gives an AuthResult.
 PigeonUserCredential CredentialOfResult(const Future<auth::AuthResult>& done) {
   return UserCredentialFromAuthResult(*done.result());

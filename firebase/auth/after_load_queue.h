@@ -25,9 +25,10 @@ namespace auth {
 // What waits here: the engine's operations that decide by the stored user
 // (an anonymous sign-in reuses a stored anonymous user), and whatever must
 // keep its place among requests that arrive during the load (the
-// authentication bridge hands over every request of an app). A new
-// operation that needs the stored user uses this queue rather than a
-// listener of its own, so that it keeps its place among the others.
+// authentication bridge hands over every request that reads or changes
+// an app's sign-in state). A new operation that needs the stored user
+// uses this queue rather than a listener of its own, so that it keeps its
+// place among the others.
 //
 // An operation must not wait for the network or for another operation:
 // it may run on the worker. It starts its network work as jobs on the
