@@ -60,8 +60,7 @@ std::optional<AppOptions> AppOptions::LoadFromJsonConfig(const char* config) {
   return options;
 }
 
-bool AppOptions::LoadFromJsonFile(const std::string& path,
-                                  AppOptions* options) {
+bool AppOptions::ReadConfigFile(const std::string& path, std::string* text) {
   std::unique_ptr<std::FILE, FileCloser> file(OpenFileForSharedReading(path));
   if (file == nullptr) return false;
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return false;
@@ -69,10 +68,22 @@ bool AppOptions::LoadFromJsonFile(const std::string& path,
   if (length < 0 || length > kMaxConfigFileSize) return false;
   if (std::fseek(file.get(), 0, SEEK_SET) != 0) return false;
   // std::string keeps the terminating zero the parser reads up to.
-  std::string text(static_cast<size_t>(length), '\0');
-  if (std::fread(text.data(), 1, text.size(), file.get()) != text.size()) {
-    return false;
-  }
+  text->assign(static_cast<size_t>(length), '\0');
+  return std::fread(text->data(), 1, text->size(), file.get()) == text->size();
+}
+
+std::vector<std::string> AppOptions::ConfigFilePaths() {
+  const std::string prefix = ConfigFilePrefix();
+  std::vector<std::string> paths;
+  if (prefix.empty()) return paths;
+  for (const char* name : kConfigFileNames) paths.push_back(prefix + name);
+  return paths;
+}
+
+bool AppOptions::LoadFromJsonFile(const std::string& path,
+                                  AppOptions* options) {
+  std::string text;
+  if (!ReadConfigFile(path, &text)) return false;
   return LoadFromJsonConfig(text.c_str(), options);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace firebase {
 
@@ -62,6 +63,14 @@ class AppOptions {
   // when the file cannot be read, is longer than kMaxConfigFileSize bytes,
   // or its text cannot be used. Logs only what LoadFromJsonConfig logs.
   static bool LoadFromJsonFile(const std::string& path, AppOptions* options);
+
+  // The text of the file at `path` under the same size limit; false when
+  // it cannot be read. Other sections of the configuration files (the
+  // desktop sign-in clients) are read through it.
+  static bool ReadConfigFile(const std::string& path, std::string* text);
+  // The configuration files' paths, in the order they are tried (empty
+  // when the prefix is).
+  static std::vector<std::string> ConfigFilePaths();
 
   // Tries the configuration files in order and takes the first one that
   // loads. `options` is written only from that file, never from one that

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "firebase/app/app.h"
 #include "firebase/auth/auth_data.h"
@@ -296,6 +297,22 @@ Auth::~Auth() {
   DeleteInternal();
 }
 
+void Auth::EndProviderSignIns() {
+  // No Auth goes away meanwhile.
+  MutexLock lock(Auths().lifecycle_mutex);
+  std::vector<Auth*> auths;
+  {
+    MutexLock map_lock(Auths().map_mutex);
+    for (const auto& entry : Auths().auths) auths.push_back(entry.second);
+  }
+  for (Auth* auth : auths) {
+    if (auth->auth_data_ != nullptr) {
+      auth->auth_data_->auth_impl->provider_flows.EndAll(
+          "the application is closing.");
+    }
+  }
+}
+
 void Auth::DeleteInternal() {
   AuthData* data = auth_data_;
   if (data == nullptr) return;
@@ -311,6 +328,8 @@ void Auth::DeleteInternal() {
   // Nothing this Auth sent is waited for any more: transfers in flight
   // end as cancelled, and jobs still queued fail theirs at once.
   data->auth_impl->transfers->Cancel();
+  // Browser sign-ins end as cancelled; their threads are gone after this.
+  data->auth_impl->provider_flows.EndAll("the Auth was deleted.");
   // The refresher next, while the worker runs: a renewal it has started
   // is a job that only a running worker completes, and it is then waited
   // for below like every pending operation.

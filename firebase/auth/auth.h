@@ -147,7 +147,9 @@ class Auth {
                                                 const char* password);
   Future<AuthResult> SignInWithEmailAndPasswordLastResult() const;
 
-  // Not offered on desktop: fails with kAuthErrorUnimplemented.
+  // Signs in through the system browser when an OAuth client is
+  // configured for the provider (see ProviderFlows); otherwise not offered
+  // on desktop: fails with kAuthErrorUnimplemented.
   Future<AuthResult> SignInWithProvider(FederatedAuthProvider* provider);
   Future<AuthResult> SignInWithProviderLastResult() const;
 
@@ -159,8 +161,14 @@ class Auth {
   Future<void> SendPasswordResetEmailLastResult() const;
 
   // Forgets the signed-in user at once and tells the listeners (each list
-  // only when it had something to forget).
+  // only when it had something to forget). A browser sign-in in progress
+  // ends as cancelled.
   void SignOut();
+
+  // Ends the browser sign-ins of every Auth as cancelled and waits for
+  // them: for the host's close. Must not be called from a completion
+  // callback.
+  static void EndProviderSignIns();
 
   // The engine's state, for the engine's own parts (user operations,
   // persistence, bridges' tests); null once deletion has begun.

@@ -11,6 +11,7 @@
 
 #include "firebase/auth/after_load_queue.h"
 #include "firebase/auth/auth.h"
+#include "firebase/auth/provider_flow.h"
 #include "firebase/auth/user.h"
 #include "firebase/auth/user_data.h"
 #include "firebase/auth/user_persistence.h"
@@ -159,6 +160,8 @@ struct AuthImpl {
   // Every transfer the Auth sends, so that deletion can end them.
   const std::shared_ptr<rest::TransferGroup> transfers =
       std::make_shared<rest::TransferGroup>();
+  // Sign-ins through the system browser in progress.
+  ProviderFlows provider_flows;
   // The scheduler's thread, set by its first job: current_user() there
   // must not wait for the load, whose notification is a later job.
   std::atomic<std::thread::id> worker_thread{};

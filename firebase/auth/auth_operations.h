@@ -207,6 +207,18 @@ std::unique_ptr<AuthRequest> RequestForCredential(AuthData* auth_data,
 // Whether the signed-in user's provider records hold `provider`.
 bool IsProviderLinked(AuthData* auth_data, const std::string& provider);
 
+// The credential path of a sign-in through the browser: the provider's
+// credential proved by the job of a sign-in, a link or a
+// re-authentication, completing `handle` (a future of AuthResult) as
+// those operations complete theirs.
+void StartCredentialSignIn(AuthData* auth_data, const FutureHandle& handle,
+                           const Credential& credential);
+void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
+                         const Credential& credential);
+void StartCredentialReauthentication(AuthData* auth_data,
+                                     const FutureHandle& handle,
+                                     const Credential& credential);
+
 }  // namespace auth
 }  // namespace firebase
 

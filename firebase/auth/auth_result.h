@@ -25,7 +25,8 @@ struct AdditionalUserInfo {
 // The result of most sign-in futures.
 struct AuthResult {
   AdditionalUserInfo additional_user_info;
-  // Always invalid in this engine.
+  // After a sign-in through the browser, the provider's credential (its
+  // ID and access tokens); invalid otherwise.
   Credential credential;
   // A view of the signed-in user.
   User user;

@@ -213,7 +213,11 @@ Future<AuthResult> Auth::SignInWithProvider(FederatedAuthProvider* provider) {
   }
   Promise<AuthResult> promise(&auth_data_->future_impl,
                               kAuthFn_SignInWithProvider);
-  promise.Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);
+  // Only a provider with a configured OAuth client goes to the browser.
+  if (!auth_data_->auth_impl->provider_flows.Start(
+          auth_data_, ProviderFlowKind::kSignIn, provider, promise.handle())) {
+    promise.Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);
+  }
   return promise.future();
 }
 
@@ -265,7 +269,18 @@ Future<void> Auth::SendPasswordResetEmailLastResult() const {
 
 void Auth::SignOut() {
   if (!FIREBASE_ASSERT(auth_data_ != nullptr)) return;
+  auth_data_->auth_impl->provider_flows.Cancel("the user signed out.");
   SignOutUser(auth_data_);
+}
+
+void StartCredentialSignIn(AuthData* auth_data, const FutureHandle& handle,
+                           const Credential& credential) {
+  Promise<AuthResult> promise(&auth_data->future_impl, handle);
+  std::unique_ptr<AuthRequest> request =
+      RequestForCredential(auth_data, promise, credential);
+  if (request == nullptr) return;
+  CallAsync(auth_data, handle, std::move(request),
+            &SignInCallback<VerifyAssertionResponse, AuthResult>);
 }
 
 }  // namespace auth

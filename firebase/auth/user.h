@@ -120,11 +120,13 @@ class User : public UserInfoInterface {
   Future<void> Reauthenticate(const Credential& credential);
   Future<AuthResult> ReauthenticateAndRetrieveData(
       const Credential& credential);
-  // Provider flows and phone numbers are not offered on desktop: these
-  // fail at once.
+  // Through the system browser when an OAuth client is configured for
+  // the provider (see ProviderFlows); otherwise not offered on desktop,
+  // and they fail at once.
   Future<AuthResult> LinkWithProvider(FederatedAuthProvider* provider);
   Future<AuthResult> ReauthenticateWithProvider(
       FederatedAuthProvider* provider);
+  // Phone numbers are not offered on desktop: fails at once.
   Future<User> UpdatePhoneNumberCredential(const Credential& credential);
 
   std::string uid() const override;

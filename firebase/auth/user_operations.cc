@@ -212,14 +212,29 @@ Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
   return promise.future();
 }
 
-// The provider flows that desktop does not offer.
-Future<AuthResult> RefuseProviderFlow(AuthData* auth_data, int operation,
-                                      FederatedAuthProvider* provider) {
+// A sign-in through the browser for the signed-in user; refused as not
+// offered on desktop when no OAuth client is configured for the provider.
+Future<AuthResult> StartUserProviderFlow(AuthData* auth_data, int operation,
+                                         ProviderFlowKind kind,
+                                         FederatedAuthProvider* provider) {
   if (!FIREBASE_ASSERT(provider)) return Future<AuthResult>();
   auto promise = BeginUserOperation<AuthResult>(auth_data, operation);
   if (!promise) return Future<AuthResult>();
-  promise->Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);
+  if (!auth_data->auth_impl->provider_flows.Start(auth_data, kind, provider,
+                                                  promise->handle())) {
+    promise->Fail(kAuthErrorUnimplemented, kUnsupportedOnDesktopMessage);
+  }
   return promise->future();
+}
+
+// Whether somebody is signed in; otherwise fails `promise`.
+bool RequireSignedInUser(AuthData* auth_data, const PromiseBase& promise) {
+  {
+    MutexLock lock(auth_data->future_impl.mutex());
+    if (auth_data->user_data != nullptr) return true;
+  }
+  promise.Fail(kAuthErrorNoSignedInUser);
+  return false;
 }
 
 }  // namespace
@@ -387,13 +402,46 @@ Future<AuthResult> User::ReauthenticateAndRetrieveData(
 }
 
 Future<AuthResult> User::LinkWithProvider(FederatedAuthProvider* provider) {
-  return RefuseProviderFlow(auth_data_, kUserFn_LinkWithProvider, provider);
+  return StartUserProviderFlow(auth_data_, kUserFn_LinkWithProvider,
+                               ProviderFlowKind::kLink, provider);
 }
 
 Future<AuthResult> User::ReauthenticateWithProvider(
     FederatedAuthProvider* provider) {
-  return RefuseProviderFlow(auth_data_, kUserFn_ReauthenticateWithProvider,
-                            provider);
+  return StartUserProviderFlow(auth_data_, kUserFn_ReauthenticateWithProvider,
+                               ProviderFlowKind::kReauthenticate, provider);
+}
+
+void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
+                         const Credential& credential) {
+  Promise<AuthResult> promise(&auth_data->future_impl, handle);
+  if (!RequireSignedInUser(auth_data, promise)) return;
+  // Linked meanwhile, in another way.
+  if (IsProviderLinked(auth_data, credential.provider())) {
+    promise.Fail(kAuthErrorProviderAlreadyLinked);
+    return;
+  }
+  std::unique_ptr<AuthRequest> request =
+      CreateRequestFromCredential(auth_data, credential.provider(), credential);
+  if (request == nullptr) {
+    promise.Fail(kAuthErrorFailure);
+    return;
+  }
+  CallAsyncWithToken(auth_data, handle, std::move(request),
+                     &LinkAssertionCallback);
+}
+
+void StartCredentialReauthentication(AuthData* auth_data,
+                                     const FutureHandle& handle,
+                                     const Credential& credential) {
+  Promise<AuthResult> promise(&auth_data->future_impl, handle);
+  if (!RequireSignedInUser(auth_data, promise)) return;
+  std::unique_ptr<AuthRequest> request =
+      RequestForCredential(auth_data, promise, credential);
+  if (request == nullptr) return;
+  // Sent without the user's token: it proves the credential alone.
+  CallAsync(auth_data, handle, std::move(request),
+            &ReauthenticateCallback<VerifyAssertionResponse, AuthResult>);
 }
 
 Future<User> User::UpdatePhoneNumberCredential(

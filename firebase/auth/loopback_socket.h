@@ -1,0 +1,38 @@
+#ifndef FIREBASE_AUTH_LOOPBACK_SOCKET_H_
+#define FIREBASE_AUTH_LOOPBACK_SOCKET_H_
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace firebase {
+namespace auth {
+
+// The few TCP calls of the sign-in redirect listener, per system (BSD
+// sockets on Linux, Winsock on Windows, whose start-up libcurl's global
+// initialisation has done). Sockets are non-blocking and polled with the
+// thread's rest::internal::ThreadPoller. Thread-safety: reentrant; a
+// socket is used by one thread at a time.
+
+// A listening socket on 127.0.0.1 at a port the system picks (its number
+// into `port`), or CURL_SOCKET_BAD.
+curl_socket_t ListenOnLoopback(int* port);
+
+// The next waiting connection, or CURL_SOCKET_BAD when none waits.
+curl_socket_t AcceptPeer(curl_socket_t listener);
+
+// Reads what has arrived: the byte count (> 0), 0 when the peer closed,
+// -1 when nothing is there yet, -2 on an error.
+long ReceiveSome(curl_socket_t socket, char* buffer, size_t size);
+
+// Sends all of `data`, waiting at most `timeout_ms` for a peer that reads
+// slowly. False when it could not.
+bool SendAll(curl_socket_t socket, std::string_view data, int timeout_ms);
+
+void CloseSocket(curl_socket_t socket);
+
+}  // namespace auth
+}  // namespace firebase
+
+#endif  // FIREBASE_AUTH_LOOPBACK_SOCKET_H_

@@ -1,0 +1,317 @@
+#include "firebase/auth/provider_settings.h"
+
+#include <algorithm>
+#include <map>
+
+#include "firebase/app/app_options.h"
+#include "firebase/base/log.h"
+#include "firebase/util/variant.h"
+#include "firebase/util/variant_json.h"
+
+namespace firebase {
+namespace auth {
+
+namespace {
+
+constexpr char kSectionName[] = "desktop_sign_in";
+constexpr char kProviderIdMicrosoft[] = "microsoft.com";
+
+// The providers the engine knows, with their published endpoints.
+struct BuiltInProvider {
+  const char* id;
+  bool openid_connect;
+  const char* issuer;
+  const char* authorization_endpoint;
+  const char* token_endpoint;
+  const char* scopes;
+};
+
+const BuiltInProvider kBuiltIns[] = {
+    {kProviderIdGoogle, true, "https://accounts.google.com",
+     "https://accounts.google.com/o/oauth2/v2/auth",
+     "https://oauth2.googleapis.com/token", "openid email profile"},
+    {kProviderIdMicrosoft, true,
+     "https://login.microsoftonline.com/{tenantid}/v2.0",
+     "https://login.microsoftonline.com/{tenant}/oauth2/v2.0/authorize",
+     "https://login.microsoftonline.com/{tenant}/oauth2/v2.0/token",
+     "openid email profile"},
+    {kProviderIdGitHub, false, "", "https://github.com/login/oauth/authorize",
+     "https://github.com/login/oauth/access_token", "read:user user:email"},
+};
+
+// Providers that only redirect to registered https addresses, never to a
+// loopback listener.
+const char* const kNoLoopbackRedirect[] = {kProviderIdFacebook,
+                                           kProviderIdTwitter, "apple.com"};
+
+// Parameters the flow sets itself: a request may not replace them.
+const char* const kReservedParameters[] = {
+    "response_type",  "redirect_uri",          "state",        "nonce", "scope",
+    "code_challenge", "code_challenge_method", "client_secret"};
+
+const Variant* Member(const Variant& map, const char* name) {
+  if (!map.is_map()) return nullptr;
+  auto found = map.map().find(Variant(name));
+  return found == map.map().end() ? nullptr : &found->second;
+}
+
+std::string StringMember(const Variant& map, const char* name) {
+  const Variant* value = Member(map, name);
+  return value != nullptr && value->is_string() ? value->string_value() : "";
+}
+
+std::vector<std::string> StringList(const Variant* value) {
+  std::vector<std::string> list;
+  if (value == nullptr || !value->is_vector()) return list;
+  for (const Variant& entry : value->vector()) {
+    if (entry.is_string()) list.push_back(entry.string_value());
+  }
+  return list;
+}
+
+// The section of the first configuration file that holds JSON; null
+// (Variant) when there is none.
+Variant ReadSection() {
+  for (const std::string& path : AppOptions::ConfigFilePaths()) {
+    std::string text;
+    if (!AppOptions::ReadConfigFile(path, &text)) continue;
+    Variant config = JsonToVariant(text.c_str());
+    if (!config.is_map()) continue;
+    const Variant* section = Member(config, kSectionName);
+    return section != nullptr && section->is_map() ? *section : Variant();
+  }
+  return Variant();
+}
+
+void AddScopes(const std::vector<std::string>& scopes,
+               std::vector<std::string>* into) {
+  for (const std::string& scope : scopes) {
+    if (!scope.empty() &&
+        std::find(into->begin(), into->end(), scope) == into->end()) {
+      into->push_back(scope);
+    }
+  }
+}
+
+std::vector<std::string> SplitScopes(const char* text) {
+  std::vector<std::string> scopes;
+  std::string word;
+  for (const char* c = text;; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) scopes.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word.push_back(*c);
+    }
+  }
+  return scopes;
+}
+
+// A tenant name as it may stand in a URL path.
+bool IsPlainTenant(const std::string& tenant) {
+  if (tenant.empty()) return false;
+  for (char c : tenant) {
+    bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                 (c >= 'A' && c <= 'Z') || c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+void ReplaceAll(std::string* text, const std::string& what,
+                const std::string& with) {
+  size_t at = 0;
+  while ((at = text->find(what, at)) != std::string::npos) {
+    text->replace(at, what.size(), with);
+    at += with.size();
+  }
+}
+
+ProviderSettingsOutcome Refuse(AuthError code, std::string text,
+                               AuthError* error, std::string* message) {
+  *error = code;
+  *message = std::move(text);
+  return ProviderSettingsOutcome::kRefused;
+}
+
+}  // namespace
+
+bool IsAllowedEndpoint(const std::string& url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+  }
+  auto starts = [&url](const char* prefix) {
+    return url.rfind(prefix, 0) == 0;
+  };
+  if (starts("https://")) return url.size() > 8;
+  for (const char* host :
+       {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+    if (starts(host)) {
+      size_t after = std::char_traits<char>::length(host);
+      if (url.size() == after || url[after] == ':' || url[after] == '/') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+ProviderSettingsOutcome ResolveProviderSettings(
+    const FederatedOAuthProvider::ProviderData& provider,
+    ProviderFlowSettings* settings, AuthError* error, std::string* message) {
+  const std::string& id = provider.provider_id;
+  Variant section = ReadSection();
+  const Variant* providers = Member(section, "providers");
+  const Variant* entry_value =
+      providers != nullptr ? Member(*providers, id.c_str()) : nullptr;
+  const Variant entry = entry_value != nullptr && entry_value->is_map()
+                            ? *entry_value
+                            : Variant();
+
+  std::string configured_client = StringMember(entry, "client_id");
+  std::string requested_client;
+  auto client_parameter = provider.custom_parameters.find("client_id");
+  if (client_parameter != provider.custom_parameters.end()) {
+    requested_client = client_parameter->second;
+  }
+  if (configured_client.empty() && requested_client.empty()) {
+    return ProviderSettingsOutcome::kNotConfigured;
+  }
+
+  *settings = ProviderFlowSettings();
+  settings->provider_id = id;
+  settings->client_id =
+      requested_client.empty() ? configured_client : requested_client;
+  // A secret belongs to the configured client only.
+  if (settings->client_id == configured_client) {
+    settings->client_secret = StringMember(entry, "client_secret");
+  }
+
+  for (const char* blocked : kNoLoopbackRedirect) {
+    if (id == blocked) {
+      return Refuse(kAuthErrorApiNotAvailable,
+                    "The provider " + id +
+                        " cannot redirect to a loopback address, so signing "
+                        "in with it through the system browser is not "
+                        "supported on desktop.",
+                    error, message);
+    }
+  }
+
+  const BuiltInProvider* built_in = nullptr;
+  for (const BuiltInProvider& candidate : kBuiltIns) {
+    if (id == candidate.id) built_in = &candidate;
+  }
+
+  std::string tenant = StringMember(entry, "tenant");
+  std::map<std::string, std::string> parameters(
+      provider.custom_parameters.begin(), provider.custom_parameters.end());
+  parameters.erase("client_id");
+  if (id == kProviderIdMicrosoft) {
+    auto requested_tenant = parameters.find("tenant");
+    if (requested_tenant != parameters.end()) {
+      tenant = requested_tenant->second;
+      parameters.erase(requested_tenant);
+    }
+    if (tenant.empty()) tenant = "common";
+    if (!IsPlainTenant(tenant)) {
+      return Refuse(kAuthErrorInvalidProviderId,
+                    "The tenant given for " + id + " is not a tenant name.",
+                    error, message);
+    }
+  }
+  for (const char* reserved : kReservedParameters) {
+    if (parameters.count(reserved) != 0) {
+      return Refuse(kAuthErrorFailure,
+                    std::string("The custom parameter '") + reserved +
+                        "' is set by the sign-in itself and cannot be given.",
+                    error, message);
+    }
+  }
+  for (const auto& parameter : parameters) {
+    settings->parameters.push_back(parameter);
+  }
+
+  std::string issuer = StringMember(entry, "issuer");
+  std::string authorization = StringMember(entry, "authorization_endpoint");
+  std::string token = StringMember(entry, "token_endpoint");
+  if (built_in != nullptr && issuer.empty() && authorization.empty() &&
+      token.empty()) {
+    // The provider's published endpoints.
+    settings->openid_connect = built_in->openid_connect;
+    authorization = built_in->authorization_endpoint;
+    token = built_in->token_endpoint;
+    ReplaceAll(&authorization, "{tenant}", tenant);
+    ReplaceAll(&token, "{tenant}", tenant);
+    if (built_in->openid_connect) {
+      settings->issuers.push_back(built_in->issuer);
+      // Google's tokens may name the issuer without the scheme.
+      if (id == kProviderIdGoogle) {
+        settings->issuers.push_back("accounts.google.com");
+      }
+      settings->microsoft_tenant_issuer = id == kProviderIdMicrosoft;
+    }
+  } else if (!issuer.empty()) {
+    // OpenID Connect by issuer; endpoints not given come from discovery.
+    settings->openid_connect = true;
+    settings->issuers.push_back(issuer);
+    if (authorization.empty() || token.empty()) {
+      settings->discovery_issuer = issuer;
+      if (!IsAllowedEndpoint(issuer)) {
+        return Refuse(
+            kAuthErrorInvalidProviderId,
+            "The issuer configured for " + id + " is not an https address.",
+            error, message);
+      }
+    }
+  } else if (authorization.empty() || token.empty()) {
+    return Refuse(
+        kAuthErrorInvalidProviderId,
+        "No issuer or endpoints are configured for the provider " + id + ".",
+        error, message);
+  }
+  for (const std::string* endpoint : {&authorization, &token}) {
+    if (!endpoint->empty() && !IsAllowedEndpoint(*endpoint)) {
+      return Refuse(
+          kAuthErrorInvalidProviderId,
+          "An endpoint configured for " + id + " is not an https address.",
+          error, message);
+    }
+  }
+  settings->authorization_endpoint = authorization;
+  settings->token_endpoint = token;
+
+  if (built_in != nullptr)
+    AddScopes(SplitScopes(built_in->scopes), &settings->scopes);
+  if (settings->openid_connect) AddScopes({"openid"}, &settings->scopes);
+  AddScopes(StringList(Member(entry, "scopes")), &settings->scopes);
+  AddScopes(provider.scopes, &settings->scopes);
+
+  settings->browser = StringList(Member(section, "browser"));
+  const Variant* timeout = Member(section, "timeout_seconds");
+  if (timeout != nullptr && timeout->is_numeric()) {
+    double seconds = timeout->is_int64()
+                         ? static_cast<double>(timeout->int64_value())
+                         : timeout->double_value();
+    if (seconds > 0 && seconds <= 86400) {
+      settings->timeout_ms = static_cast<int64_t>(seconds * 1000);
+    }
+  }
+  std::string title = StringMember(section, "title");
+  if (!title.empty()) settings->title = title;
+  std::string path = StringMember(entry, "redirect_path");
+  if (!path.empty()) {
+    if (path[0] != '/' || path.find_first_of("?#% ") != std::string::npos) {
+      return Refuse(
+          kAuthErrorInvalidProviderId,
+          "The redirect path configured for " + id + " is not a plain path.",
+          error, message);
+    }
+    settings->redirect_path = path;
+  }
+  return ProviderSettingsOutcome::kReady;
+}
+
+}  // namespace auth
+}  // namespace firebase

@@ -1,0 +1,74 @@
+#ifndef FIREBASE_AUTH_PROVIDER_SETTINGS_H_
+#define FIREBASE_AUTH_PROVIDER_SETTINGS_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "firebase/auth/auth_error.h"
+#include "firebase/auth/credential.h"
+
+namespace firebase {
+namespace auth {
+
+// Everything a browser sign-in with one provider needs, put together from
+// the provider's built-in description, the "desktop_sign_in" section of
+// the services configuration file and the request's own parameters.
+struct ProviderFlowSettings {
+  std::string provider_id;
+  std::string client_id;
+  // Sent to the token endpoint when set (providers whose desktop clients
+  // have one); dropped when the request names another client.
+  std::string client_secret;
+  // OpenID Connect: the ID token goes to the service, checked first
+  // against `issuers`, the client and the nonce. Otherwise OAuth 2 and the
+  // access token goes.
+  bool openid_connect = false;
+  std::vector<std::string> issuers;
+  // Microsoft's multi-tenant issuer: "{tenantid}" in `issuers` stands for
+  // the token's own tenant.
+  bool microsoft_tenant_issuer = false;
+  // The issuer whose discovery document gives the endpoints; empty when
+  // the endpoints are known.
+  std::string discovery_issuer;
+  std::string authorization_endpoint;
+  std::string token_endpoint;
+  std::vector<std::string> scopes;
+  // The request's custom parameters, passed on in the authorization URL.
+  std::vector<std::pair<std::string, std::string>> parameters;
+  // The browser program and its first arguments; empty: the system's.
+  std::vector<std::string> browser;
+  std::string redirect_path = "/callback";
+  int64_t timeout_ms = 300000;
+  // Named on the page the browser shows at the end.
+  std::string title = "Marrowstanza";
+};
+
+enum class ProviderSettingsOutcome {
+  // No client for this provider: the operation keeps its refusal.
+  kNotConfigured,
+  kReady,
+  // A client is configured but the flow cannot run; error and message say
+  // why.
+  kRefused,
+};
+
+// Resolves the settings of a sign-in with `provider`, reading the first
+// services configuration file that holds JSON. Reads one small file and
+// never touches the network (discovery happens in the flow).
+//
+// Thread-safety: reentrant.
+ProviderSettingsOutcome ResolveProviderSettings(
+    const FederatedOAuthProvider::ProviderData& provider,
+    ProviderFlowSettings* settings, AuthError* error, std::string* message);
+
+// Whether `url` may serve as a provider endpoint: https, or http on the
+// loopback interface (local test servers). Never any other scheme, which
+// the browser or the transport would treat differently.
+bool IsAllowedEndpoint(const std::string& url);
+
+}  // namespace auth
+}  // namespace firebase
+
+#endif  // FIREBASE_AUTH_PROVIDER_SETTINGS_H_

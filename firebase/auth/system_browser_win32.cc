@@ -1,0 +1,73 @@
+#include <windows.h>
+// windows.h first.
+#include <shellapi.h>
+
+#include "firebase/auth/system_browser.h"
+#include "firebase/util/native_text.h"
+
+namespace firebase {
+namespace auth {
+
+namespace {
+
+// One argument quoted for CommandLineToArgvW's rules, so that the program
+// receives it unchanged whatever blanks, quotes or backslashes it holds.
+std::wstring Quote(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      out.append(backslashes * 2 + 1, L'\\');
+    } else {
+      out.append(backslashes, L'\\');
+    }
+    backslashes = 0;
+    out.push_back(c);
+  }
+  out.append(backslashes * 2, L'\\');
+  out.push_back(L'"');
+  return out;
+}
+
+}  // namespace
+
+bool OpenInBrowser(const std::vector<std::string>& program,
+                   const std::string& url, std::string* error) {
+  NativeString wide_url = Utf8ToNative(url, error);
+  if (wide_url.empty()) return false;
+  if (program.empty()) {
+    HINSTANCE result = ShellExecuteW(nullptr, L"open", wide_url.c_str(),
+                                     nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) > 32) return true;
+    *error = "ShellExecuteW failed with " +
+             std::to_string(reinterpret_cast<INT_PTR>(result));
+    return false;
+  }
+  std::wstring command_line;
+  for (const std::string& arg : program) {
+    NativeString wide = Utf8ToNative(arg, error);
+    if (wide.empty()) return false;
+    command_line += Quote(wide) + L" ";
+  }
+  command_line += Quote(wide_url);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  // The first element names the program and is looked up on PATH.
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+    *error = "'" + program[0] + "' could not be started (error " +
+             std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace auth
+}  // namespace firebase

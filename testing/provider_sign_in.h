@@ -1,0 +1,39 @@
+#ifndef TESTING_PROVIDER_SIGN_IN_H_
+#define TESTING_PROVIDER_SIGN_IN_H_
+
+#include <string>
+#include <vector>
+
+#include "testing/fake_oauth_provider.h"
+
+namespace firebase {
+namespace test {
+
+// What the browser sign-in tests share.
+
+// The browser program for the configuration: headless Chromium
+// (testing/headless-browser) where it runs, else the stand-in
+// fetch_browser; the final page goes to `dom_out` when not empty.
+std::vector<std::string> TestBrowser(const std::string& dom_out = "");
+// The stand-in that never comes back (a user who does not finish).
+std::vector<std::string> IdleBrowser();
+// Whether TestBrowser is a real Chromium.
+bool RealBrowserAvailable();
+
+// A services configuration file whose "desktop_sign_in" section sends
+// `provider_id` to `fake` (by issuer and discovery, or with `oauth2` by
+// its endpoints as a plain OAuth 2 provider) with `browser`.
+std::string SignInConfig(const std::string& provider_id,
+                         const FakeOAuthProvider& fake,
+                         const std::vector<std::string>& browser,
+                         int timeout_seconds = 60, bool oauth2 = false,
+                         const std::string& client_secret = "");
+
+// The file's text once it exists, or empty after `seconds` (a hang
+// guard, not a measurement).
+std::string WaitForFileText(const std::string& path, int seconds = 30);
+
+}  // namespace test
+}  // namespace firebase
+
+#endif  // TESTING_PROVIDER_SIGN_IN_H_
