@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridges/auth/firebase_auth_plugin.h"
@@ -18,8 +19,11 @@
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/util/base64.h"
+#include "testing/config_dir.h"
+#include "testing/fake_oauth_provider.h"
 #include "testing/memory_user_store.h"
 #include "testing/messenger_harness.h"
+#include "testing/provider_sign_in.h"
 #include "testing/test_apps.h"
 #include "testing/test_services.h"
 #include "testing/wire_bytes.h"
@@ -394,6 +398,89 @@ TEST_F(AuthPluginEmulatorTest, RestartWithAStoredUser) {
   Answer id_token = Call(UserChannel("getIdToken"), {wire::Bool(false)});
   EXPECT_TRUE(id_token.success) << id_token.code << id_token.message;
   EXPECT_TRUE(Call(UserChannel("delete"), {}).success);
+}
+
+// Sign-in through the browser answered on the channels like any
+// credential operation, with the provider's credential record; failures
+// with their codes; the host's close ends a flow in progress.
+TEST_F(AuthPluginEmulatorTest, ProviderSignInThroughTheChannels) {
+  firebase::test::ConfigDir config;
+  firebase::test::FakeOAuthProvider provider("desktop-client-1");
+  config.Write("google-services-desktop.json",
+               firebase::test::SignInConfig("google.com", provider,
+                                            firebase::test::TestBrowser()));
+  const wire::Bytes google = wire::Record(
+      139,
+      {wire::String("google.com"),
+       wire::List({wire::String("https://www.googleapis.com/auth/drive")}),
+       wire::Map({wire::String("login_hint"), wire::String("a@example.com")})});
+  provider.set_account(UniqueEmail("sub"), UniqueEmail("google"));
+  Answer signed_in = Call(HostChannel("signInWithProvider"), {google});
+  ASSERT_TRUE(signed_in.success) << signed_in.code << " " << signed_in.message;
+  const PigeonUserCredential credential = As<PigeonUserCredential>(signed_in);
+  ASSERT_NE(credential.user(), nullptr);
+  const std::string uid = credential.user()->user_info().uid();
+  EXPECT_FALSE(uid.empty());
+  ASSERT_EQ(credential.user()->provider_data().size(), 1u);
+  ASSERT_NE(credential.additional_user_info(), nullptr);
+  EXPECT_EQ(credential.additional_user_info()->provider_id(), "google.com");
+  ASSERT_NE(credential.credential(), nullptr);
+  EXPECT_EQ(credential.credential()->provider_id(), "google.com");
+  EXPECT_EQ(credential.credential()->sign_in_method(), "google.com");
+  EXPECT_EQ(credential.credential()->access_token().value_or("").rfind(
+                "fake-access-", 0),
+            0u);
+  auto requests = provider.authorization_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0]["login_hint"], "a@example.com");
+  EXPECT_EQ(requests[0]["scope"],
+            "openid email profile https://www.googleapis.com/auth/drive");
+
+  Answer again = Call(UserChannel("reauthenticateWithProvider"), {google});
+  ASSERT_TRUE(again.success) << again.code << " " << again.message;
+  EXPECT_EQ(As<PigeonUserCredential>(again).user()->user_info().uid(), uid);
+  Answer linked = Call(UserChannel("linkWithProvider"), {google});
+  EXPECT_EQ(linked.code, "provider-already-linked") << linked.message;
+
+  provider.set_fault(firebase::test::FakeOAuthProvider::Fault::kDenyAccess);
+  Answer denied = Call(HostChannel("signInWithProvider"), {google});
+  EXPECT_EQ(denied.code, "cancelled") << denied.message;
+  provider.set_fault(firebase::test::FakeOAuthProvider::Fault::kWrongNonce);
+  Answer forged = Call(HostChannel("signInWithProvider"), {google});
+  EXPECT_EQ(forged.code, "invalid-credential") << forged.message;
+
+  // Without a client the refusal is as it always was.
+  Answer refused = Call(HostChannel("signInWithProvider"),
+                        {wire::Record(139, {wire::String("yahoo.com"),
+                                            wire::Null(), wire::Null()})});
+  EXPECT_EQ(refused.code, "unknown-error");
+  EXPECT_EQ(refused.message,
+            "Operation is not supported on non-mobile systems.");
+
+  // Closing the host ends a flow that waits for the browser.
+  config.Write("google-services-desktop.json",
+               firebase::test::SignInConfig("google.com", provider,
+                                            firebase::test::IdleBrowser()));
+  harness_->SendAsync(HostChannel("signInWithProvider"), [&] {
+    wire::Bytes list = {12, 2};
+    wire::Bytes app = AppRecord();
+    list.insert(list.end(), app.begin(), app.end());
+    list.insert(list.end(), google.begin(), google.end());
+    return list;
+  }());
+  firebase::auth::Auth* auth = firebase::auth::Auth::GetAuth(app_.get());
+  firebase::Future<void> pending;
+  for (int i = 0; i < 500 && pending.status() != firebase::kFutureStatusPending;
+       ++i) {
+    pending = auth->auth_data()->future_impl.LastResult(
+        firebase::auth::kAuthFn_SignInWithProvider);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(pending.status(), firebase::kFutureStatusPending);
+  harness_->ShutDown();
+  EXPECT_EQ(pending.status(), firebase::kFutureStatusComplete);
+  EXPECT_EQ(pending.error(), firebase::auth::kAuthErrorCancelled);
+  Start();
 }
 
 }  // namespace

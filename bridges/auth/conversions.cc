@@ -170,6 +170,17 @@ PigeonUserCredential UserCredentialFromAuthResult(
   info.set_username(additional.user_name);
   info.set_profile(MapFromVariantMap(additional.profile));
   credential.set_additional_user_info(std::move(info));
+  // Only a sign-in through the browser yields the provider's credential:
+  // its provider and, for calls to the provider's own API, its access
+  // token. No native object stands behind it (native ID 0).
+  if (const auto* oauth = dynamic_cast<const auth::OAuthCredential*>(
+          result.credential.impl())) {
+    PigeonAuthCredential record(oauth->provider(), oauth->provider(), 0);
+    if (!oauth->access_token().empty()) {
+      record.set_access_token(oauth->access_token());
+    }
+    credential.set_credential(std::move(record));
+  }
   return credential;
 }
 

@@ -38,7 +38,8 @@ flutter::EncodableMap ProviderMap(
 // The user's linked providers, in order; empty when nobody is signed in.
 flutter::EncodableList ProviderDataList(const firebase::auth::User& user);
 PigeonUserDetails UserDetailsFromUser(const firebase::auth::User& user);
-// The user with the sign-in's additional information; no credential.
+// The user with the sign-in's additional information; the credential
+// record only after a sign-in through the browser.
 PigeonUserCredential UserCredentialFromAuthResult(
     const firebase::auth::AuthResult& result);
 // Only the user, with an empty provider list whatever the user has.

@@ -229,6 +229,9 @@ FirebaseAuthPlugin::FirebaseAuthPlugin(flutter::BinaryMessenger* messenger)
 }
 
 FirebaseAuthPlugin::~FirebaseAuthPlugin() {
+  // The host is closing: browser sign-ins end (as cancelled) while their
+  // answers can still be sent.
+  firebase::auth::Auth::EndProviderSignIns();
   // The handlers point at this object, and the event channels' sinks at
   // the messenger, which goes with the registrar: none may outlive either.
   FirebaseAuthHostApi::InstallHandlers(messenger_, nullptr);

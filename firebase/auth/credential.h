@@ -116,6 +116,9 @@ class OAuthCredential : public IdentityProviderCredential {
   std::unique_ptr<VerifyAssertionRequest> CreateVerifyAssertionRequest(
       App& app, const char* api_key) const override;
 
+  const std::string& id_token() const { return id_token_; }
+  const std::string& access_token() const { return access_token_; }
+
  private:
   std::string provider_id_;
   std::string id_token_;
