@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -27,6 +28,8 @@
 #include "interface/relay_client.h"
 #include "platform/flutter/method_call.h"
 #include "platform/flutter/standard_method_codec.h"
+#include "testing/fake_oauth_provider.h"
+#include "testing/provider_sign_in.h"
 #include "testing/temp_dir.h"
 #include "testing/test_services.h"
 
@@ -741,6 +744,68 @@ TEST_F(HostTest, SignInFlowsReachBothStreams) {
 
   host->Signal(SIGTERM);
   EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
+}
+
+// A sign-in with a provider through the real host: the client in the
+// services configuration file beside the executable, a real browser, the
+// fake provider, the emulator; the host's close ends a flow in progress.
+TEST_F(HostTest, ProviderSignInThroughTheRelay) {
+  namespace fs = std::filesystem;
+  std::string folder = runtime_.Join("signin");
+  fs::copy(RunFolder("relay"), folder, fs::copy_options::recursive);
+  firebase::test::FakeOAuthProvider provider("desktop-client-1");
+  provider.set_account("relay-" + std::to_string(getpid()), Email("relay"));
+  std::ofstream(folder + "/google-services-desktop.json")
+      << firebase::test::SignInConfig("google.com", provider,
+                                      firebase::test::TestBrowser());
+  auto host = Start({}, folder);
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+  std::string state = Stream(client.get(), "registerAuthStateListener");
+  EXPECT_EQ(NextUser(client.get(), state), std::nullopt);
+
+  const std::string auth = kAuth;
+  const EncodableValue google = pigeon_values::MakeRecord(
+      pigeon_values::SerializerForChannel(kAuth), "PigeonSignInProvider",
+      {EncodableValue("google.com"), EncodableValue(), EncodableValue()});
+  EncodableValue credential =
+      Pigeon(client.get(), auth + "signInWithProvider", {App(), google});
+  std::string uid = Uid(credential);
+  EXPECT_FALSE(uid.empty());
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  const auto* record = pigeon_values::AsRecord(credential);
+  ASSERT_TRUE(record != nullptr);
+  const auto* additional = pigeon_values::AsRecord(record->fields[1]);
+  ASSERT_TRUE(additional != nullptr);
+  EXPECT_EQ(additional->fields[1], EncodableValue("google.com"));
+  const auto* provider_credential = pigeon_values::AsRecord(record->fields[2]);
+  ASSERT_TRUE(provider_credential != nullptr);
+  EXPECT_EQ(provider_credential->fields[0], EncodableValue("google.com"));
+
+  // A flow whose browser never comes back, ended by the host's close.
+  std::ofstream(folder + "/google-services-desktop.json")
+      << firebase::test::SignInConfig("google.com", provider,
+                                      firebase::test::IdleBrowser());
+  std::optional<std::vector<uint8_t>> answer;
+  std::thread waiting([&] {
+    std::string error;
+    answer =
+        client->Call(auth + "signInWithProvider",
+                     Encode(auth, EncodableValue(EncodableList{App(), google})),
+                     30s, &error);
+  });
+  std::this_thread::sleep_for(1s);
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
+  waiting.join();
+  // Answered "cancelled" if the answer got out before the engine went.
+  if (answer && !answer->empty()) {
+    std::optional<EncodableValue> decoded = Decode(auth, *answer);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(pigeon_values::ToJson(*decoded).find("\"cancelled\""), 1u)
+        << pigeon_values::ToJson(*decoded);
+  }
 }
 
 TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
