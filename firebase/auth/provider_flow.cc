@@ -92,8 +92,9 @@ struct ProviderFlows::Flow {
   // The flow's own exchanges with the provider, ended by a stop.
   const std::shared_ptr<rest::TransferGroup> transfers =
       std::make_shared<rest::TransferGroup>();
-  // Posted by stops and by the credential operation's completion.
-  Semaphore wake;
+  // Posted by stops and by the credential operation's completion, which
+  // may come after the flow has given up waiting: shared with it.
+  const std::shared_ptr<Semaphore> wake = std::make_shared<Semaphore>();
   std::atomic<bool> done{false};
 
   Mutex mutex;
@@ -264,22 +265,17 @@ FlowEnd ProviderFlows::Flow::Prove(const Credential& credential,
       break;
   }
   Future<AuthResult> proof(&futures, inner);
-  Semaphore* wake_flow = &wake;
-  // The flow outlives the wait below only through its owner's reference;
-  // the callback runs before or during that wait.
-  CompletionCallbackHandle added = proof.AddOnCompletion(
+  std::shared_ptr<Semaphore> wake_flow = wake;
+  proof.AddOnCompletion(
       [wake_flow](const Future<AuthResult>&) { wake_flow->Post(); });
   while (proof.status() == kFutureStatusPending) {
     {
       MutexLock lock(mutex);
       if (hard_stopped) break;
     }
-    wake.Wait();
+    wake->Wait();
   }
-  if (proof.status() == kFutureStatusPending) {
-    proof.RemoveOnCompletion(added);
-    return Cancelled();
-  }
+  if (proof.status() == kFutureStatusPending) return Cancelled();
   if (proof.error() != kAuthErrorNone) {
     return Failure(static_cast<AuthError>(proof.error()),
                    proof.error_message() ? proof.error_message() : "");
@@ -465,7 +461,7 @@ void ProviderFlows::Stop(Flow* flow, const char* reason, bool hard) {
     if (flow->poller != nullptr) flow->poller->Signal();
   }
   flow->transfers->Cancel();
-  flow->wake.Post();
+  flow->wake->Post();
 }
 
 bool ProviderFlows::Start(AuthData* auth_data, ProviderFlowKind kind,
