@@ -24,7 +24,8 @@ std::string Json(const std::string& text) {
 std::string JsonList(const std::vector<std::string>& list) {
   std::string out = "[";
   for (const std::string& entry : list) {
-    out += (out.size() > 1 ? "," : "") + Json(entry);
+    if (out.size() > 1) out += ",";
+    out += Json(entry);
   }
   return out + "]";
 }
@@ -33,10 +34,8 @@ std::string JsonList(const std::vector<std::string>& list) {
 // build's Unix paths live on drive Z:.
 std::string ProgramPath(const std::string& path) {
 #if defined(_WIN32)
-  std::string windows = "Z:" + path;
-  for (char& c : windows) {
-    if (c == '/') c = '\\';
-  }
+  std::string windows("Z:");
+  for (char c : path) windows.push_back(c == '/' ? '\\' : c);
   return windows;
 #else
   return path;

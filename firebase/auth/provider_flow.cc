@@ -318,7 +318,8 @@ FlowEnd ProviderFlows::Flow::RunSteps(AuthResult* result,
   AppendParameter(&url, &first, "redirect_uri", redirect_uri);
   std::string scope;
   for (const std::string& entry : settings.scopes) {
-    scope += (scope.empty() ? "" : " ") + entry;
+    if (!scope.empty()) scope += ' ';
+    scope += entry;
   }
   if (!scope.empty()) AppendParameter(&url, &first, "scope", scope);
   AppendParameter(&url, &first, "state", state);
