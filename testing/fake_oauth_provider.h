@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "firebase/base/mutex.h"
+#include "firebase/base/thread_annotations.h"
 #include "testing/test_http_server.h"
 
 namespace firebase {
@@ -72,11 +73,10 @@ class FakeOAuthProvider {
 
   HttpReply Authorize(const HttpRequestRecord& request);
   HttpReply Token(const HttpRequestRecord& request);
-  HttpReply Refuse(const std::string& why);
+  HttpReply Refuse(const std::string& why) REQUIRES(mutex_);
 
   const std::string client_id_;
   const std::string client_secret_;
-  TestHttpServer server_;
   mutable Mutex mutex_;
   Fault fault_ GUARDED_BY(mutex_) = Fault::kNone;
   std::string sub_ GUARDED_BY(mutex_) = "fake-user-1";
@@ -87,6 +87,8 @@ class FakeOAuthProvider {
   std::vector<std::string> refusals_ GUARDED_BY(mutex_);
   int tokens_issued_ GUARDED_BY(mutex_) = 0;
   int next_code_ GUARDED_BY(mutex_) = 0;
+  // Last: it stops (its threads end) before the state they use goes.
+  TestHttpServer server_;
 };
 
 // Query or form text into its parameters (percent-decoded, "+" a blank).
