@@ -10,10 +10,10 @@
 namespace flutter_engine {
 
 // The main thread's message loop on systems without a window-system message
-// queue (Windows has its own): tasks posted from any thread, and file
-// descriptors watched for input, run on the thread that runs the loop until
-// Quit. The engine delivers platform messages through it; the headless
-// window system delivers window messages through it.
+// queue (Windows has its own): tasks posted from any thread, file
+// descriptors watched for input, and timers run on the thread that runs the
+// loop until Quit. The engine delivers platform messages through it; the
+// headless window system delivers window messages through it.
 //
 // Thread-safety: Post and Quit from any thread; everything else on the
 // loop's thread.
@@ -44,6 +44,14 @@ class RunLoop {
   void Watch(int fd, std::function<void()> on_readable);
   void Unwatch(int fd);
 
+  // Calls `task` once on the loop's thread when `delay` has passed; the
+  // loop sleeps until then. Returns an id for CancelTimer (never 0). Like
+  // Watch, loop's thread only. A loop without timers never wakes by
+  // itself.
+  int AddTimer(std::chrono::milliseconds delay, std::function<void()> task);
+  // Forgets a timer that has not run yet; nothing for one that has.
+  void CancelTimer(int id);
+
  private:
   RunLoop();
   ~RunLoop() = delete;
@@ -60,6 +68,13 @@ class RunLoop {
   int quit_code_ = 0;
 
   std::map<int, std::function<void()>> watches_;  // loop's thread only
+
+  struct Timer {
+    std::chrono::steady_clock::time_point due;
+    std::function<void()> task;
+  };
+  std::map<int, Timer> timers_;  // by id; loop's thread only
+  int next_timer_id_ = 1;
 };
 
 }  // namespace flutter_engine

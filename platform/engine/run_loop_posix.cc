@@ -2,7 +2,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -66,10 +68,29 @@ void RunLoop::Watch(int fd, std::function<void()> on_readable) {
 
 void RunLoop::Unwatch(int fd) { watches_.erase(fd); }
 
+int RunLoop::AddTimer(std::chrono::milliseconds delay,
+                      std::function<void()> task) {
+  int id = next_timer_id_++;
+  if (next_timer_id_ <= 0) next_timer_id_ = 1;
+  timers_[id] =
+      Timer{std::chrono::steady_clock::now() + delay, std::move(task)};
+  return id;
+}
+
+void RunLoop::CancelTimer(int id) { timers_.erase(id); }
+
 void RunLoop::RunOnce(int timeout_ms) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!tasks_.empty() || quit_) timeout_ms = 0;
+  }
+  // Sleep no longer than the next timer (rounded up, so that it is due on
+  // waking).
+  auto now = std::chrono::steady_clock::now();
+  for (const auto& [id, timer] : timers_) {
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(timer.due - now);
+    int wait_ms = static_cast<int>(std::max<int64_t>(0, wait.count()));
+    if (timeout_ms < 0 || wait_ms < timeout_ms) timeout_ms = wait_ms;
   }
   std::vector<pollfd> fds;
   fds.push_back({wake_read_, POLLIN, 0});
@@ -90,6 +111,19 @@ void RunLoop::RunOnce(int timeout_ms) {
     if (it == watches_.end()) continue;  // unwatched by an earlier callback
     std::function<void()> callback = it->second;
     callback();
+  }
+  // Timers due now; one may cancel or add others while it runs.
+  now = std::chrono::steady_clock::now();
+  std::vector<int> due;
+  for (const auto& [id, timer] : timers_) {
+    if (timer.due <= now) due.push_back(id);
+  }
+  for (int id : due) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) continue;
+    std::function<void()> task = std::move(it->second.task);
+    timers_.erase(it);
+    task();
   }
   std::deque<std::function<void()>> tasks;
   {
