@@ -1,6 +1,8 @@
 // The real host executable, driven through the relay interface program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -488,6 +490,29 @@ TEST_F(HostTest, LaunchDuringStartUpWaitsForTheFirstInstance) {
   // The hand-over showed the window, which nothing else shows.
   EXPECT_TRUE(BecomesVisible(client.get()));
   EXPECT_EQ(running->Wait(0ms), std::nullopt);
+}
+
+// A stopped first instance (kill -STOP) takes no connections and reads
+// nothing. Launches still end with 0 within their deadline: one whose
+// arguments outgrow the socket's buffer, then ten more, the last of which
+// finds the window's queue of connections full.
+TEST_F(HostTest, LaunchesEndWhileTheFirstInstanceIsStopped) {
+  auto first = Start();
+  ASSERT_TRUE(Connect(first.get()));
+  first->Signal(SIGSTOP);
+  const std::string large(120 * 1024, 'x');
+  std::vector<std::vector<std::string>> launches = {{large, large, large}};
+  for (int i = 0; i < 10; ++i) {
+    launches.push_back({"marrowstanza://stopped/" + std::to_string(i)});
+  }
+  for (size_t i = 0; i < launches.size(); ++i) {
+    auto launch = Start(launches[i]);
+    // Generous: only a launch that hangs goes past it.
+    EXPECT_EQ(launch->Wait(30s), 0) << "launch " << i;
+  }
+  first->Signal(SIGCONT);
+  first->Signal(SIGTERM);
+  EXPECT_EQ(first->Wait(20s), 0) << first->Errors();
 }
 
 TEST_F(HostTest, MissingInterfaceLibraryEndsWithOne) {

@@ -10,17 +10,23 @@
 // socket named after its title in the user's runtime folder. A window found
 // that way is a remote handle; showing it, bringing it forward and sending
 // it WM_COPYDATA travel over the socket, and the peer's uid is checked on
-// every connection.
+// every connection. A remote handle gives up on a window that does not
+// take its message within kHandOverTimeout.
 //
 // Thread-safety: PostMessage and IsWindow from any thread; everything else
 // on the main thread (the one running RunLoop::Main()).
 
+#include <chrono>
 #include <string>
 
 #include "platform/engine/native_window.h"
 #include "platform/engine/runtime_directory.h"
 
 namespace headless {
+
+// How long a message to a remote window (and the connection to it) may
+// take before it is given up.
+constexpr std::chrono::seconds kHandOverTimeout(5);
 
 using WindowProc = LRESULT (*)(HWND window, UINT message, WPARAM wparam,
                                LPARAM lparam);

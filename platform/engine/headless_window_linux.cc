@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,8 +32,10 @@ struct HeadlessWindow {
   std::string socket_path;
   std::map<int, std::vector<uint8_t>> peers;
 
-  // A window of another process.
+  // A window of another process. A frame that could not be sent whole
+  // leaves the stream in the middle of a frame: nothing more is sent.
   int remote_fd = -1;
+  bool remote_broken = false;
 };
 
 namespace headless {
@@ -204,20 +208,45 @@ void StopListening(HWND window) {
   window->listen_fd = -1;
 }
 
+// Waits until `fd` is ready for `events` or `deadline` has passed.
+bool WaitFor(int fd, short events,
+             std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{fd, events, 0};
+    int n = poll(&ready, 1, static_cast<int>(left.count()));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// Sends a whole frame within kHandOverTimeout, as SendMessageTimeout gives
+// a window on Windows: a stopped or stuck instance never holds a launch.
 bool SendFrame(HWND window, uint32_t message, uint64_t param, const void* data,
                uint32_t length) {
-  if (length > kMaxFrameBytes) return false;
+  if (length > kMaxFrameBytes || window->remote_broken) return false;
   FrameHeader header{message, length, param};
   std::vector<uint8_t> frame(sizeof(header) + length);
   std::memcpy(frame.data(), &header, sizeof(header));
   if (length) std::memcpy(frame.data() + sizeof(header), data, length);
+  auto deadline = std::chrono::steady_clock::now() + kHandOverTimeout;
   size_t sent = 0;
   while (sent < frame.size()) {
     ssize_t n = send(window->remote_fd, frame.data() + sent,
-                     frame.size() - sent, MSG_NOSIGNAL);
+                     frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<size_t>(n);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        WaitFor(window->remote_fd, POLLOUT, deadline)) {
+      continue;
+    }
+    window->remote_broken = true;
+    return false;
   }
   return true;
 }
@@ -393,11 +422,23 @@ void PostQuitMessage(int code) { flutter_engine::RunLoop::Main()->Quit(code); }
 HWND FindWindow(const std::string& title) {
   sockaddr_un address;
   if (!SocketAddress(title, &address)) return nullptr;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
-          0 ||
-      !SameUser(fd)) {  // the listener must be the user's own, too
+  // Never blocks: a window whose queue of connections is full (a stopped
+  // or stuck instance) is not found now; the caller may look again.
+  int connected =
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  if (connected != 0 && errno == EINPROGRESS &&
+      WaitFor(fd, POLLOUT,
+              std::chrono::steady_clock::now() + kHandOverTimeout)) {
+    int error = 0;
+    socklen_t size = sizeof(error);
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+        error == 0) {
+      connected = 0;
+    }
+  }
+  if (connected != 0 || !SameUser(fd)) {  // the listener must be ours, too
     close(fd);
     return nullptr;
   }
