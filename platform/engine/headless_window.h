@@ -10,19 +10,26 @@
 // socket named after its title in the user's runtime folder. A window found
 // that way is a remote handle; showing it, bringing it forward and sending
 // it WM_COPYDATA travel over the socket, and the peer's uid is checked on
-// every connection. A remote handle gives up on a window that does not
-// take its message within kHandOverTimeout.
+// every connection. Neither side waits on the other without a limit: a
+// window serves at most kMaxWindowPeers connections at a time and drops
+// one that stays quiet, and a remote handle gives up on a window that
+// does not take its message within kHandOverTimeout.
 //
 // Thread-safety: PostMessage and IsWindow from any thread; everything else
 // on the main thread (the one running RunLoop::Main()).
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "platform/engine/native_window.h"
 #include "platform/engine/runtime_directory.h"
 
 namespace headless {
+
+// Connections from other instances a window serves at a time; more wait
+// in the socket's queue until one ends.
+constexpr size_t kMaxWindowPeers = 32;
 
 // How long a message to a remote window (and the connection to it) may
 // take before it is given up.

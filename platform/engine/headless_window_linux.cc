@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,9 +29,16 @@ struct HeadlessWindow {
 
   // A findable top-level window: its listening socket and the
   // connections of other instances, each with the bytes read so far.
+  struct Peer {
+    std::vector<uint8_t> buffer;
+    std::chrono::steady_clock::time_point last_heard;
+  };
   int listen_fd = -1;
   std::string socket_path;
-  std::map<int, std::vector<uint8_t>> peers;
+  std::map<int, Peer> peers;
+  bool accepting = false;      // the listening socket is watched
+  int idle_timer = 0;          // drops quiet peers; set while there are peers
+  int accept_retry_timer = 0;  // set while out of descriptors
 
   // A window of another process. A frame that could not be sent whole
   // leaves the stream in the middle of a frame: nothing more is sent.
@@ -48,6 +56,16 @@ struct FrameHeader {
   uint64_t param;   // show command, or COPYDATASTRUCT::dwData
 };
 constexpr uint32_t kMaxFrameBytes = 1 << 20;
+
+// Another instance hands its launch over in a few milliseconds; one that
+// has said nothing for this long is dropped, so that its place (and its
+// descriptor) goes to the next. Shorter than the 5 s a launch keeps
+// looking for the window, so that a launch queued behind a full table of
+// quiet peers still gets in.
+constexpr auto kPeerIdleTimeout = std::chrono::seconds(3);
+// When the process is out of descriptors, accepting pauses this long
+// rather than finding the listening socket readable again at once.
+constexpr auto kAcceptRetryDelay = std::chrono::milliseconds(250);
 
 // The windows that exist, owned here. Procedures are called without the
 // lock; it only guards the table, for IsWindow and PostMessage.
@@ -102,10 +120,47 @@ bool SameUser(int fd) {
   return peer.uid == getuid();
 }
 
+void UpdateAccepting(HWND window);
+void ScheduleIdleCheck(HWND window);
+
 void ClosePeer(HWND window, int fd) {
   flutter_engine::RunLoop::Main()->Unwatch(fd);
   close(fd);
   window->peers.erase(fd);
+  UpdateAccepting(window);  // a place is free again
+  ScheduleIdleCheck(window);
+}
+
+// Drops the peers that have been quiet for kPeerIdleTimeout and sets the
+// timer for the next one to become so; no timer without peers.
+void CheckIdlePeers(HWND window) {
+  window->idle_timer = 0;
+  auto now = std::chrono::steady_clock::now();
+  std::vector<int> quiet;
+  for (const auto& [fd, peer] : window->peers) {
+    if (now - peer.last_heard >= kPeerIdleTimeout) quiet.push_back(fd);
+  }
+  for (int fd : quiet) ClosePeer(window, fd);
+  ScheduleIdleCheck(window);
+}
+
+void ScheduleIdleCheck(HWND window) {
+  flutter_engine::RunLoop* loop = flutter_engine::RunLoop::Main();
+  if (window->peers.empty()) {
+    if (window->idle_timer != 0) loop->CancelTimer(window->idle_timer);
+    window->idle_timer = 0;
+    return;
+  }
+  if (window->idle_timer != 0) return;
+  auto oldest = window->peers.begin()->second.last_heard;
+  for (const auto& [fd, peer] : window->peers) {
+    oldest = std::min(oldest, peer.last_heard);
+  }
+  auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+      oldest + kPeerIdleTimeout - std::chrono::steady_clock::now());
+  window->idle_timer =
+      loop->AddTimer(std::max(wait, std::chrono::milliseconds(0)),
+                     [window] { CheckIdlePeers(window); });
 }
 
 // Hands a frame from another instance to the window.
@@ -130,7 +185,8 @@ void Dispatch(HWND window, const FrameHeader& header,
 }
 
 void ReadPeer(HWND window, int fd) {
-  std::vector<uint8_t>& buffer = window->peers[fd];
+  HeadlessWindow::Peer& peer = window->peers[fd];
+  std::vector<uint8_t>& buffer = peer.buffer;
   uint8_t chunk[4096];
   ssize_t got = read(fd, chunk, sizeof(chunk));
   if (got <= 0) {
@@ -138,6 +194,7 @@ void ReadPeer(HWND window, int fd) {
     ClosePeer(window, fd);
     return;
   }
+  peer.last_heard = std::chrono::steady_clock::now();
   buffer.insert(buffer.end(), chunk, chunk + got);
   while (buffer.size() >= sizeof(FrameHeader)) {
     FrameHeader header;
@@ -159,14 +216,45 @@ void ReadPeer(HWND window, int fd) {
 void Accept(HWND window) {
   int fd = accept4(window->listen_fd, nullptr, nullptr,
                    SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (fd < 0) return;
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS ||
+        errno == ENOMEM) {
+      // The connection stays queued and the socket readable: pause rather
+      // than spin, and try again when descriptors may have come back.
+      window->accept_retry_timer = flutter_engine::RunLoop::Main()->AddTimer(
+          kAcceptRetryDelay, [window] {
+            window->accept_retry_timer = 0;
+            UpdateAccepting(window);
+          });
+      UpdateAccepting(window);
+    }
+    return;
+  }
   if (!SameUser(fd)) {
     close(fd);
     return;
   }
-  window->peers[fd];
+  window->peers[fd].last_heard = std::chrono::steady_clock::now();
   flutter_engine::RunLoop::Main()->Watch(
       fd, [window, fd] { ReadPeer(window, fd); });
+  UpdateAccepting(window);
+  ScheduleIdleCheck(window);
+}
+
+// Watches the listening socket while there is room for another peer and
+// descriptors to take it; meanwhile launches wait in the socket's queue.
+void UpdateAccepting(HWND window) {
+  if (window->listen_fd < 0) return;
+  bool accept =
+      window->peers.size() < kMaxWindowPeers && window->accept_retry_timer == 0;
+  if (accept == window->accepting) return;
+  window->accepting = accept;
+  flutter_engine::RunLoop* loop = flutter_engine::RunLoop::Main();
+  if (accept) {
+    loop->Watch(window->listen_fd, [window] { Accept(window); });
+  } else {
+    loop->Unwatch(window->listen_fd);
+  }
 }
 
 // Makes a top-level window findable. A socket left by an instance that
@@ -195,17 +283,24 @@ void Listen(HWND window) {
   }
   window->listen_fd = fd;
   window->socket_path = address.sun_path;
-  flutter_engine::RunLoop::Main()->Watch(fd, [window] { Accept(window); });
+  UpdateAccepting(window);
 }
 
 void StopListening(HWND window) {
+  flutter_engine::RunLoop* loop = flutter_engine::RunLoop::Main();
+  if (window->listen_fd >= 0) {
+    if (window->accepting) loop->Unwatch(window->listen_fd);
+    close(window->listen_fd);
+    unlink(window->socket_path.c_str());
+    window->listen_fd = -1;
+    window->accepting = false;
+  }
+  if (window->accept_retry_timer != 0) {
+    loop->CancelTimer(window->accept_retry_timer);
+    window->accept_retry_timer = 0;
+  }
   while (!window->peers.empty())
     ClosePeer(window, window->peers.begin()->first);
-  if (window->listen_fd < 0) return;
-  flutter_engine::RunLoop::Main()->Unwatch(window->listen_fd);
-  close(window->listen_fd);
-  unlink(window->socket_path.c_str());
-  window->listen_fd = -1;
 }
 
 // Waits until `fd` is ready for `events` or `deadline` has passed.

@@ -1,12 +1,15 @@
 #include "platform/engine/headless_window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -37,6 +40,42 @@ LRESULT Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return headless::DefWindowProc(window, message, wparam, lparam);
 }
 
+// A connection to the window socket at `path` that says nothing; -1 when
+// the socket's queue is full.
+int ConnectQuietly(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
+      0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+size_t OpenDescriptors() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       fs::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+// Sends `launch` to the window titled `title` as another instance does.
+bool HandOver(const std::string& title, const std::string& launch) {
+  HWND remote = headless::FindWindow(title);
+  if (remote == nullptr) return false;
+  COPYDATASTRUCT copy{7, static_cast<uint32_t>(launch.size()),
+                      const_cast<char*>(launch.data())};
+  bool sent = headless::SendMessage(remote, WM_COPYDATA, 0,
+                                    reinterpret_cast<LPARAM>(&copy)) == 1;
+  headless::DestroyWindow(remote);
+  return sent;
+}
+
 bool Saw(const Seen& seen, UINT message) {
   for (UINT m : seen.messages) {
     if (m == message) return true;
@@ -56,6 +95,17 @@ class HeadlessWindowTest : public ::testing::Test {
     for (int i = 0; i < 20; ++i) {
       flutter_engine::RunLoop::Main()->RunFor(std::chrono::milliseconds(5));
     }
+  }
+
+  // Runs the loop until `done` or, to catch a hang only, 20 s.
+  template <typename Done>
+  bool PumpUntil(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      flutter_engine::RunLoop::Main()->RunFor(std::chrono::milliseconds(20));
+    }
+    return true;
   }
 
   firebase::test::TempDir runtime_;
@@ -125,6 +175,74 @@ TEST_F(HeadlessWindowTest, ClosingDestroysTheWindowAndItsChildren) {
   EXPECT_TRUE(Saw(child_seen, WM_DESTROY));
   // A message to a window that is gone is refused, not delivered.
   EXPECT_FALSE(headless::PostMessage(parent, WM_CLOSE, 0, 0));
+}
+
+// Connections that never say anything: the window serves no more than
+// kMaxWindowPeers of them, drops them once quiet, and a launch that came
+// after them still gets through.
+TEST_F(HeadlessWindowTest, QuietConnectionsNeitherPassTheCapNorLockOutALaunch) {
+  Seen seen;
+  HWND window = headless::CreateWindow("Crowded", RECT{0, 0, 10, 10}, nullptr,
+                                       &Proc, &seen);
+  std::string path = runtime_.Join("Crowded.window");
+  size_t before = OpenDescriptors();
+  std::vector<int> quiet;
+  for (size_t i = 0; i < 2 * headless::kMaxWindowPeers; ++i) {
+    int fd = ConnectQuietly(path);
+    if (fd >= 0) quiet.push_back(fd);
+    for (int round = 0; round < 3; ++round) {
+      flutter_engine::RunLoop::Main()->RunFor(std::chrono::milliseconds(1));
+    }
+  }
+  size_t accepted = OpenDescriptors() - before - quiet.size();
+  EXPECT_LE(accepted, headless::kMaxWindowPeers);
+
+  std::string launch = "marrowstanza://after-the-crowd";
+  EXPECT_TRUE(PumpUntil([&] { return HandOver("Crowded", launch); }));
+  EXPECT_TRUE(PumpUntil([&] { return seen.copied == launch; }));
+  // The first quiet connection was dropped by the window.
+  char byte;
+  EXPECT_EQ(recv(quiet.front(), &byte, 1, MSG_DONTWAIT), 0);
+
+  for (int fd : quiet) close(fd);
+  headless::DestroyWindow(window);
+}
+
+// Out of descriptors, a connection waiting to be accepted keeps the
+// listening socket readable: the loop must sleep, not spin (a spinning
+// loop comes round thousands of times a second, a waiting one about ten
+// times), and serve the connection once descriptors are back. In a child
+// process, whose descriptor limit can be lowered; it ends with 0, or 1
+// when the loop spun, 2 when the launch was never served.
+TEST_F(HeadlessWindowTest, OutOfDescriptorsTheLoopWaitsInsteadOfSpinning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto starve = [this] {
+    Seen seen;
+    HWND window = headless::CreateWindow("Starved", RECT{0, 0, 10, 10}, nullptr,
+                                         &Proc, &seen);
+    std::string launch = "marrowstanza://starved";
+    if (!HandOver("Starved", launch)) _exit(3);  // queued, not yet accepted
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> fillers;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+      fillers.push_back(fd);
+    }
+    if (errno != EMFILE) _exit(4);
+
+    int rounds = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (; std::chrono::steady_clock::now() < end; ++rounds) {
+      flutter_engine::RunLoop::Main()->RunFor(std::chrono::milliseconds(100));
+    }
+    for (int fd : fillers) close(fd);
+    bool served = PumpUntil([&] { return seen.copied == launch; });
+    headless::DestroyWindow(window);
+    _exit(rounds >= 100 ? 1 : served ? 0 : 2);
+  };
+  EXPECT_EXIT(starve(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HeadlessWindowTest, ARuntimeFolderOpenToOthersIsNotUsed) {
