@@ -127,15 +127,18 @@ bool Engine::HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
 }
 
 void Engine::AddWindowProcDelegate(FlutterDesktopWindowProcCallback delegate,
-                                   void* user_data) {
-  RemoveWindowProcDelegate(delegate);
-  delegates_.push_back(Delegate{delegate, user_data});
+                                   void* user_data, Registrar* through) {
+  std::erase_if(delegates_, [delegate, user_data](const Delegate& d) {
+    return d.callback == delegate && d.user_data == user_data;
+  });
+  delegates_.push_back(Delegate{delegate, user_data, through});
 }
 
-void Engine::RemoveWindowProcDelegate(
-    FlutterDesktopWindowProcCallback delegate) {
-  std::erase_if(delegates_, [delegate](const Delegate& d) {
-    return d.callback == delegate;
+void Engine::RemoveWindowProcDelegate(FlutterDesktopWindowProcCallback delegate,
+                                      Registrar* through) {
+  std::erase_if(delegates_, [delegate, through](const Delegate& d) {
+    return d.callback == delegate &&
+           (through == nullptr || d.through == through);
   });
 }
 

@@ -69,9 +69,15 @@ class Engine {
 
   bool HandleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
                                 LPARAM lparam, LRESULT* result);
+  // One delegate per (delegate, user data) pair: adding a pair again moves
+  // it last. Plugins add theirs through their own registrars, which all
+  // pass the wrapper's one callback with different user data.
   void AddWindowProcDelegate(FlutterDesktopWindowProcCallback delegate,
-                             void* user_data);
-  void RemoveWindowProcDelegate(FlutterDesktopWindowProcCallback delegate);
+                             void* user_data, Registrar* through = nullptr);
+  // Removes `delegate` as added through `through`, whatever its user data
+  // (the C API names no user data here); null: as added through any.
+  void RemoveWindowProcDelegate(FlutterDesktopWindowProcCallback delegate,
+                                Registrar* through = nullptr);
 
  private:
   explicit Engine(EngineProject project);
@@ -98,6 +104,7 @@ class Engine {
   struct Delegate {
     FlutterDesktopWindowProcCallback callback;
     void* user_data;
+    Registrar* through;
   };
   std::vector<Delegate> delegates_;
 

@@ -163,6 +163,40 @@ TEST_F(EngineTest, WindowProcDelegatesSeeMessagesUntilRemoved) {
       engine->HandleTopLevelWindowProc(nullptr, WM_FONTCHANGE, 0, 0, &result));
 }
 
+// Each plugin registers the client wrapper's one callback through its own
+// registrar with its own user data: every pair sees the messages, and a
+// plugin that goes takes only its own pair with it.
+TEST_F(EngineTest, WindowProcDelegatesAreOnePerDelegateAndUserData) {
+  auto engine = Engine::Create(project_);
+  ASSERT_NE(engine, nullptr);
+  static std::vector<void*> seen;
+  FlutterDesktopWindowProcCallback delegate = [](HWND, UINT, WPARAM, LPARAM,
+                                                 void* user_data, LRESULT*) {
+    seen.push_back(user_data);
+    return false;
+  };
+  FlutterDesktopPluginRegistrarRef first = engine->GetRegistrar("A")->ref();
+  FlutterDesktopPluginRegistrarRef second = engine->GetRegistrar("B")->ref();
+  int one = 1, two = 2;
+  FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+      first, delegate, &one);
+  FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+      second, delegate, &two);
+  // The same pair again is still one delegate.
+  FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
+      first, delegate, &one);
+  LRESULT result = 0;
+  seen.clear();
+  engine->HandleTopLevelWindowProc(nullptr, WM_SIZE, 0, 0, &result);
+  EXPECT_EQ(seen, (std::vector<void*>{&two, &one}));
+
+  FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(first,
+                                                                    delegate);
+  seen.clear();
+  engine->HandleTopLevelWindowProc(nullptr, WM_SIZE, 0, 0, &result);
+  EXPECT_EQ(seen, std::vector<void*>{&two});
+}
+
 TEST_F(EngineTest, NothingReachesTheHostOnceTheEngineHasGone) {
   auto engine = Engine::Create(project_);
   ASSERT_NE(engine, nullptr);

@@ -119,15 +119,19 @@ FlutterDesktopViewRef FlutterDesktopPluginRegistrarGetView(
 void FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
     FlutterDesktopPluginRegistrarRef registrar,
     FlutterDesktopWindowProcCallback delegate, void* user_data) {
-  Engine* engine = Registrar::FromRef(registrar)->engine();
-  if (engine != nullptr) engine->AddWindowProcDelegate(delegate, user_data);
+  Registrar* through = Registrar::FromRef(registrar);
+  Engine* engine = through->engine();
+  if (engine != nullptr) {
+    engine->AddWindowProcDelegate(delegate, user_data, through);
+  }
 }
 
 void FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(
     FlutterDesktopPluginRegistrarRef registrar,
     FlutterDesktopWindowProcCallback delegate) {
-  Engine* engine = Registrar::FromRef(registrar)->engine();
-  if (engine != nullptr) engine->RemoveWindowProcDelegate(delegate);
+  Registrar* through = Registrar::FromRef(registrar);
+  Engine* engine = through->engine();
+  if (engine != nullptr) engine->RemoveWindowProcDelegate(delegate, through);
 }
 
 void FlutterDesktopResyncOutputStreams(void) {

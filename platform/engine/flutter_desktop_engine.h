@@ -109,6 +109,7 @@ FlutterDesktopViewRef FlutterDesktopPluginRegistrarGetView(
 void FlutterDesktopPluginRegistrarRegisterTopLevelWindowProcDelegate(
     FlutterDesktopPluginRegistrarRef registrar,
     FlutterDesktopWindowProcCallback delegate, void* user_data);
+// Removes `delegate` as registered through `registrar`.
 void FlutterDesktopPluginRegistrarUnregisterTopLevelWindowProcDelegate(
     FlutterDesktopPluginRegistrarRef registrar,
     FlutterDesktopWindowProcCallback delegate);
