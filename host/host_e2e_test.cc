@@ -515,6 +515,25 @@ TEST_F(HostTest, LaunchesEndWhileTheFirstInstanceIsStopped) {
   EXPECT_EQ(first->Wait(20s), 0) << first->Errors();
 }
 
+// As the entry point and Windows do: an argument that is not valid UTF-8
+// is handed over as an empty string in its place.
+TEST_F(HostTest, HandedOverArgumentsThatAreNotTextArriveEmpty) {
+  auto first = Start();
+  auto client = Connect(first.get());
+  ASSERT_TRUE(client);
+  std::string error;
+  ASSERT_TRUE(client->Subscribe("protocol_handler", 10s, &error)) << error;
+  auto second = Start({"marrowstanza://\xff\xfe", "x"});
+  EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
+  auto launch = client->NextHostMessage(10s);
+  ASSERT_TRUE(launch);
+  auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(
+      launch->payload);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->method_name(), "onProtocolUrlReceived");
+  EXPECT_EQ(*call->arguments(), EncodableValue(""));
+}
+
 TEST_F(HostTest, MissingInterfaceLibraryEndsWithOne) {
   namespace fs = std::filesystem;
   std::string folder = runtime_.Join("incomplete");
