@@ -2,15 +2,14 @@
 // project from "data" beside the executable, the headless top-level window,
 // and the main run loop until the window is closed (SIGINT or SIGTERM, or
 // a close request from the interface code).
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
 #include "firebase/base/executable_dir.h"
 #include "firebase/secure/user_secure_manager.h"
+#include "host/close_signals.h"
 #include "host/flutter_window.h"
 #include "host/instance_lock.h"
 #include "host/utils.h"
@@ -31,32 +30,7 @@ constexpr auto kActivationInterval = std::chrono::milliseconds(100);
 // window closed) get this long to finish.
 constexpr int64_t kStoreDrainMs = 2000;
 
-int g_signal_pipe[2] = {-1, -1};
-
-void OnSignal(int signal_number) {
-  char byte = static_cast<char>(signal_number);
-  [[maybe_unused]] ssize_t ignored = write(g_signal_pipe[1], &byte, 1);
-}
-
 HWND g_window = nullptr;
-
-// SIGINT and SIGTERM close the window, through the main loop. Installed
-// before the window exists, so that a signal during start-up is not lost:
-// it is handled once the loop runs.
-void CloseOnSignals() {
-  if (pipe2(g_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  flutter_engine::RunLoop::Main()->Watch(g_signal_pipe[0], [] {
-    char buffer[16];
-    while (read(g_signal_pipe[0], buffer, sizeof(buffer)) > 0) {
-    }
-    if (g_window != nullptr) headless::PostMessage(g_window, WM_CLOSE, 0, 0);
-  });
-  struct sigaction action = {};
-  action.sa_handler = &OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 bool ActivateRunningInstanceWithRetry() {
   auto deadline = std::chrono::steady_clock::now() + kActivationRetry;
@@ -79,7 +53,10 @@ int main() {
     return 0;
   }
 
-  CloseOnSignals();
+  // SIGINT and SIGTERM close the window, through the main loop.
+  CloseSignals close_signals([] {
+    if (g_window != nullptr) headless::PostMessage(g_window, WM_CLOSE, 0, 0);
+  });
   flutter::DartProject project(firebase::ExecutableDirectory() + "data");
   project.set_dart_entrypoint_arguments(GetCommandLineArguments());
 
