@@ -7,7 +7,9 @@
 // The single-instance rule: a named lock that one process of the user
 // holds from start-up until its message loop has ended. Windows: a named
 // mutex. Linux: an exclusive lock on a file named after it in the user's
-// private runtime folder.
+// private runtime folder. When the lock cannot be had at all (no private
+// folder, a file system without locks), a line on standard error says so
+// and the process runs alone, as if it held it.
 //
 // Thread-safety: not synchronised; the main thread owns it.
 class InstanceLock {

@@ -2,27 +2,50 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 
 #include "host/instance_lock.h"
 #include "platform/engine/headless_window.h"
 
+namespace {
+
+// 0 when taken, else the error; EWOULDBLOCK alone means "held by another".
+int Lock(int fd) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name) {
   std::string error;
   std::string dir = headless::RuntimeDirectory(&error);
   int fd = -1;
+  std::string path;
   if (!dir.empty()) {
-    std::string path = dir + "/" + name + ".lock";
+    path = dir + "/" + name + ".lock";
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) error = "cannot open " + path;
+  }
+  int lock_error = fd < 0 ? 0 : Lock(fd);
+  if (lock_error != 0 && lock_error != EWOULDBLOCK) {
+    // A file system without locks (ENOLCK on some network folders) is no
+    // sign of another instance.
+    error = "cannot lock " + path + ": " + std::strerror(lock_error);
+    close(fd);
+    fd = -1;
   }
   if (fd < 0) {
     // Without a private folder there is no rule to keep: run alone.
     std::cerr << "Single instance: " << error << std::endl;
     return std::unique_ptr<InstanceLock>(new InstanceLock(nullptr, false));
   }
-  bool held_elsewhere = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  bool held_elsewhere = lock_error == EWOULDBLOCK;
   if (held_elsewhere) {
     close(fd);
     fd = -1;
