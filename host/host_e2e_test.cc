@@ -492,6 +492,28 @@ TEST_F(HostTest, LaunchDuringStartUpWaitsForTheFirstInstance) {
   EXPECT_EQ(running->Wait(0ms), std::nullopt);
 }
 
+// The first instance lets go of its lock at the very end of its shutdown,
+// after its window has gone. A launch in between (this test plays the
+// ending instance: the lock held, no window) keeps trying the lock and,
+// once it is free, runs as the first instance.
+TEST_F(HostTest, LaunchDuringShutdownBecomesTheFirstInstance) {
+  int lock = open(runtime_.Join("PelkoraMutex.lock").c_str(),
+                  O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  auto host = Start({"marrowstanza://late"});
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(host->Wait(0ms), std::nullopt) << host->Errors();
+  EXPECT_FALSE(std::filesystem::exists(socket_));  // not running yet
+  close(lock);  // the previous instance has ended
+
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  EXPECT_EQ(Window(client.get(), "isVisible"), EncodableValue(false));
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
+}
+
 // A stopped first instance (kill -STOP) takes no connections and reads
 // nothing. Launches still end with 0 within their deadline: one whose
 // arguments outgrow the socket's buffer, then ten more, the last of which

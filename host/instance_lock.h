@@ -26,11 +26,16 @@ class InstanceLock {
   // instance); false when this process holds it now.
   bool already_exists() const { return already_exists_; }
 
+  // For a second instance: tries once more to take the lock, which the
+  // first instance lets go of at the very end of its shutdown. True (and
+  // already_exists() false from then on) when this process holds it now.
+  bool TryAgain();
+
  private:
   InstanceLock(void* handle, bool already_exists)
       : handle_(handle), already_exists_(already_exists) {}
 
-  void* handle_;  // the OS's object
+  void* handle_;  // the OS's object, also kept while another holds it
   bool already_exists_;
 };
 

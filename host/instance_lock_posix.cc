@@ -12,6 +12,10 @@
 
 namespace {
 
+int FileOf(void* handle) {
+  return static_cast<int>(reinterpret_cast<intptr_t>(handle)) - 1;
+}
+
 // 0 when taken, else the error; EWOULDBLOCK alone means "held by another".
 int Lock(int fd) {
   while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -45,20 +49,24 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name) {
     std::cerr << "Single instance: " << error << std::endl;
     return std::unique_ptr<InstanceLock>(new InstanceLock(nullptr, false));
   }
-  bool held_elsewhere = lock_error == EWOULDBLOCK;
-  if (held_elsewhere) {
-    close(fd);
-    fd = -1;
-  }
-  void* handle =
-      fd < 0 ? nullptr : reinterpret_cast<void*>(static_cast<intptr_t>(fd + 1));
+  // Held elsewhere, the file stays open for TryAgain.
+  void* handle = reinterpret_cast<void*>(static_cast<intptr_t>(fd + 1));
   return std::unique_ptr<InstanceLock>(
-      new InstanceLock(handle, held_elsewhere));
+      new InstanceLock(handle, lock_error == EWOULDBLOCK));
+}
+
+bool InstanceLock::TryAgain() {
+  if (!already_exists_) return true;
+  // Any failure leaves this a second instance: it gave up running alone
+  // when it first found the lock held.
+  if (handle_ == nullptr || Lock(FileOf(handle_)) != 0) return false;
+  already_exists_ = false;
+  return true;
 }
 
 InstanceLock::~InstanceLock() {
   if (handle_ == nullptr) return;
-  int fd = static_cast<int>(reinterpret_cast<intptr_t>(handle_)) - 1;
-  flock(fd, LOCK_UN);
+  int fd = FileOf(handle_);
+  if (!already_exists_) flock(fd, LOCK_UN);
   close(fd);
 }

@@ -65,6 +65,23 @@ class InstanceLockRuntimeTest : public ::testing::Test {
   firebase::test::TempDir runtime_;
 };
 
+// A launch during the first instance's shutdown: the first lets go while
+// the second is still looking for its window, and the second takes over.
+TEST_F(InstanceLockRuntimeTest, ASecondInstanceTakesTheLockOnceItIsFree) {
+  auto first = InstanceLock::Create("PelkoraMutex");
+  auto second = InstanceLock::Create("PelkoraMutex");
+  ASSERT_TRUE(second->already_exists());
+  EXPECT_FALSE(second->TryAgain());
+  EXPECT_TRUE(second->already_exists());
+  first.reset();
+  EXPECT_TRUE(second->TryAgain());
+  EXPECT_FALSE(second->already_exists());
+  // It holds the lock like a first instance, until it lets go.
+  EXPECT_TRUE(InstanceLock::Create("PelkoraMutex")->already_exists());
+  second.reset();
+  EXPECT_FALSE(InstanceLock::Create("PelkoraMutex")->already_exists());
+}
+
 // Only "would block" means another instance holds the lock; any other
 // failure to lock runs the process alone, with a line saying why.
 TEST_F(InstanceLockRuntimeTest, OnlyWouldBlockMeansHeldElsewhere) {

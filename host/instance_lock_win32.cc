@@ -16,16 +16,23 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name) {
   }
   HANDLE mutex = CreateMutexW(nullptr, TRUE, wide_name.c_str());
   bool already_exists = GetLastError() == ERROR_ALREADY_EXISTS;
-  if (already_exists && mutex != nullptr) {
-    // Another process owns it; this handle must not release it.
-    CloseHandle(mutex);
-    mutex = nullptr;
-  }
+  // Another process owns it: the handle is kept for TryAgain, and never
+  // releases what it does not own.
   return std::unique_ptr<InstanceLock>(new InstanceLock(mutex, already_exists));
+}
+
+bool InstanceLock::TryAgain() {
+  if (!already_exists_) return true;
+  if (handle_ == nullptr) return false;
+  // A mutex its owner released, or left behind when it ended, is ours now.
+  DWORD waited = WaitForSingleObject(static_cast<HANDLE>(handle_), 0);
+  if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) return false;
+  already_exists_ = false;
+  return true;
 }
 
 InstanceLock::~InstanceLock() {
   if (handle_ == nullptr) return;
-  ReleaseMutex(static_cast<HANDLE>(handle_));
+  if (!already_exists_) ReleaseMutex(static_cast<HANDLE>(handle_));
   CloseHandle(static_cast<HANDLE>(handle_));
 }

@@ -21,8 +21,8 @@ namespace {
 constexpr char kTitle[] = "Marrowstanza";
 constexpr char kInstanceLock[] = "PelkoraMutex";
 
-// A second launch during the first one's start-up finds the lock held but
-// no window yet: it keeps looking this long before giving up.
+// A second launch during the first one's start-up or shutdown finds the
+// lock held but no window: it keeps looking this long before giving up.
 constexpr auto kActivationRetry = std::chrono::seconds(5);
 constexpr auto kActivationInterval = std::chrono::milliseconds(100);
 
@@ -32,11 +32,19 @@ constexpr int64_t kStoreDrainMs = 2000;
 
 HWND g_window = nullptr;
 
-bool ActivateRunningInstanceWithRetry() {
+// A second launch hands itself over to the running instance and ends. The
+// first instance takes its lock before its window exists and lets go of
+// it only after the window is gone, so either may be missing for a while:
+// it keeps looking for the window, and tries the lock again, until one
+// turns up. True when this launch is done (handed over, or nobody showed
+// up in time: nothing is shown); false when it took the lock and now runs
+// as the first instance.
+bool HandOverOrTakeTheLock(InstanceLock* lock) {
   auto deadline = std::chrono::steady_clock::now() + kActivationRetry;
   for (;;) {
     if (Win32Window::ActivateRunningInstance(kTitle)) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
+    if (lock->TryAgain()) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return true;
     std::this_thread::sleep_for(kActivationInterval);
   }
 }
@@ -46,12 +54,7 @@ bool ActivateRunningInstanceWithRetry() {
 int main() {
   signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<InstanceLock> lock = InstanceLock::Create(kInstanceLock);
-  if (lock->already_exists()) {
-    // A second instance hands its launch over and ends; when the running
-    // one never shows up, nothing is shown.
-    ActivateRunningInstanceWithRetry();
-    return 0;
-  }
+  if (lock->already_exists() && HandOverOrTakeTheLock(lock.get())) return 0;
 
   // SIGINT and SIGTERM close the window, through the main loop.
   CloseSignals close_signals([] {

@@ -29,7 +29,7 @@ constexpr char kTitle[] = "Marrowstanza";
 constexpr int64_t kStoreDrainMs = 2000;
 
 // How long a second launch keeps looking for the first instance's window,
-// which does not exist yet while the first instance starts up.
+// which does not exist while the first instance starts up or shuts down.
 constexpr DWORD kRunningInstanceWaitMs = 5000;
 constexpr DWORD kRunningInstancePollMs = 100;
 
@@ -49,18 +49,23 @@ void CreateAndAttachConsole() {
 }
 
 // A second launch: hands itself to the running instance and brings its
-// window forward. The first instance may still be starting (it owns the
-// mutex before its window exists), so the search is repeated for a while.
-void ActivateFirstInstance(HWND any_window_with_title) {
+// window forward. The first instance owns the mutex before its window
+// exists and releases it only after the window is gone, so either may be
+// missing for a while: the search is repeated, and the mutex tried again,
+// until one turns up. True when this launch is done; false when it took
+// the mutex and now runs as the first instance.
+bool HandOverOrTakeTheMutex(InstanceLock* lock, HWND any_window_with_title) {
   const ULONGLONG deadline = GetTickCount64() + kRunningInstanceWaitMs;
   for (;;) {
-    if (Win32Window::ActivateRunningInstance(kTitle)) return;
+    if (Win32Window::ActivateRunningInstance(kTitle)) return true;
+    if (lock->TryAgain()) return false;
     if (GetTickCount64() >= deadline) break;
     Sleep(kRunningInstancePollMs);
   }
   if (any_window_with_title != nullptr) {
     ShowWindow(any_window_with_title, SW_SHOWNORMAL);
   }
+  return true;
 }
 
 }  // namespace
@@ -69,8 +74,8 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   std::unique_ptr<InstanceLock> lock = InstanceLock::Create(kInstanceLock);
   HWND any_window_with_title = FindWindowA(nullptr, kTitle);
 
-  if (lock->already_exists()) {
-    ActivateFirstInstance(any_window_with_title);
+  if (lock->already_exists() &&
+      HandOverOrTakeTheMutex(lock.get(), any_window_with_title)) {
     return EXIT_SUCCESS;
   }
 
