@@ -8,6 +8,10 @@
 //   windows_probe minimize <class> <title>   minimizes that window
 //   windows_probe credentials <text>         exit 0 if a record's name has
 //                                            the text
+//   windows_probe hold <mutex> <ms>          owns the named mutex for that
+//                                            long, with no window (as an
+//                                            instance at the end of its
+//                                            shutdown); exit 0 if it could
 #include <windows.h>
 // wincred.h and shellapi.h need windows.h first.
 #include <shellapi.h>
@@ -103,6 +107,21 @@ int Credentials(const wchar_t* text) {
   return 0;
 }
 
+int Hold(const wchar_t* name, const wchar_t* milliseconds) {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+  if (mutex == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+    std::printf("the mutex \"%s\" exists already\n", Utf8(name).c_str());
+    return 1;
+  }
+  std::printf("holding \"%s\"\n", Utf8(name).c_str());
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(std::wcstoul(milliseconds, nullptr, 10)));
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  std::printf("released\n");
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -117,11 +136,14 @@ int main() {
     status = Minimize(arguments[2], arguments[3]);
   } else if (command == L"credentials" && count == 3) {
     status = Credentials(arguments[2]);
+  } else if (command == L"hold" && count == 4) {
+    status = Hold(arguments[2], arguments[3]);
   } else {
     std::printf(
         "usage: windows_probe window <class> <title>\n"
         "       windows_probe minimize <class> <title>\n"
-        "       windows_probe credentials <text>\n");
+        "       windows_probe credentials <text>\n"
+        "       windows_probe hold <mutex> <ms>\n");
   }
   LocalFree(arguments);
   std::fflush(stdout);
