@@ -86,21 +86,45 @@ std::wstring WindowImagePath(HWND window) {
   return path;
 }
 
+// A file as the file system knows it, whatever path reached it: the same
+// executable started through a subst or mapped drive, or a junction, has
+// a path of other text but the same volume and file index.
+struct FileIdentity {
+  DWORD volume_serial = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentifyFile(const std::wstring& path, FileIdentity* identity) {
+  if (path.empty()) return false;
+  HANDLE file =
+      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  BOOL ok = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!ok) return false;
+  *identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh,
+               info.nFileIndexLow};
+  return true;
+}
+
 // The window of a running instance: a top-level window of our class with
-// this title whose process runs this same executable. The class name is
-// generic, so any program may have registered it; a window of another
+// this title whose process runs this same executable file. The class name
+// is generic, so any program may have registered it; a window of another
 // program is never handed our launch.
 HWND FindRunningInstance(const std::wstring& title) {
-  const std::wstring own = OwnImagePath();
-  if (own.empty()) return nullptr;
+  FileIdentity own;
+  if (!IdentifyFile(OwnImagePath(), &own)) return nullptr;
   HWND window = nullptr;
   while ((window = FindWindowExW(nullptr, window, kWindowClassName,
                                  title.c_str())) != nullptr) {
-    const std::wstring image = WindowImagePath(window);
-    if (!image.empty() &&
-        CompareStringOrdinal(image.c_str(), static_cast<int>(image.size()),
-                             own.c_str(), static_cast<int>(own.size()),
-                             TRUE) == CSTR_EQUAL) {
+    FileIdentity image;
+    if (IdentifyFile(WindowImagePath(window), &image) && image == own) {
       return window;
     }
   }

@@ -123,6 +123,32 @@ bool PumpMessages() {
   return quit;
 }
 
+// This program's file reached through another path: the folder named by
+// $MARROWSTANZA_TEST_SECOND_DRIVE_FOLDER, the programs' folder through
+// another drive letter (under Wine, scripts/windows-tests links one).
+// Empty when there is none.
+std::wstring OwnFileThroughAnotherDrive() {
+  wchar_t folder[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"MARROWSTANZA_TEST_SECOND_DRIVE_FOLDER", folder,
+                              MAX_PATH) == 0) {
+    return std::wstring();
+  }
+  wchar_t own[MAX_PATH];
+  DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+  std::wstring own_path(own, length);
+  std::wstring path = std::wstring(folder) + L"\\" +
+                      own_path.substr(own_path.find_last_of(L"\\/") + 1);
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      CompareStringOrdinal(path.c_str(), -1, own_path.c_str(), -1, TRUE) ==
+          CSTR_EQUAL) {
+    return std::wstring();
+  }
+  return path;
+}
+
+// The title that a child run of this program brings forward (below).
+constexpr char kActivateVariable[] = "MARROWSTANZA_TEST_ACTIVATE_TITLE";
+
 bool ClassRegistered() {
   WNDCLASSEXW info = {};
   info.cbSize = sizeof(info);
@@ -412,6 +438,53 @@ TEST_F(Win32WindowTest, WindowOfAnotherProgramIsNotARunningInstance) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   CloseHandle(ready);
+}
+
+// The same executable file started through another path (a subst or
+// mapped drive, a junction) is the same program: its window is a running
+// instance, handed the launch.
+TEST_F(Win32WindowTest, SameExecutableThroughAnotherDriveIsARunningInstance) {
+  std::wstring other = OwnFileThroughAnotherDrive();
+  if (other.empty()) {
+    GTEST_SKIP() << "no second drive letter onto this program's folder "
+                    "(scripts/windows-tests links one under Wine)";
+  }
+  TestWindow running;
+  ASSERT_TRUE(running.Create(title_, {10, 10}, {320, 200}));
+  SetEnvironmentVariableA(kActivateVariable, title_.c_str());
+  std::wstring command =
+      L"\"" + other +
+      L"\" --gtest_also_run_disabled_tests "
+      L"--gtest_filter=Win32WindowChild.DISABLED_ActivatesTheTitleGiven";
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessW(other.c_str(), command.data(), nullptr, nullptr,
+                             FALSE, 0, nullptr, nullptr, &startup, &process))
+      << GetLastError();
+  SetEnvironmentVariableA(kActivateVariable, nullptr);
+  // The child's hand-over (WM_COPYDATA) waits for this thread's messages.
+  while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 60000,
+                                   QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    PumpMessages();
+  }
+  DWORD exit_code = 1;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  PumpMessages();
+  std::string other_text(other.begin(), other.end());
+  EXPECT_EQ(exit_code, 0u) << "started as " << other_text;
+  EXPECT_EQ(g_dispatched, std::vector<HWND>{running.GetHandle()});
+}
+
+// Only as the child of the test above: brings forward the window titled in
+// the environment, as a second launch does.
+TEST(Win32WindowChild, DISABLED_ActivatesTheTitleGiven) {
+  char title[512] = {};
+  ASSERT_GT(GetEnvironmentVariableA(kActivateVariable, title, sizeof(title)),
+            0u);
+  EXPECT_TRUE(Win32Window::ActivateRunningInstance(title));
 }
 
 }  // namespace
