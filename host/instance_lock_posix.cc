@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "host/instance_lock.h"
-#include "platform/engine/headless_window.h"
+#include "platform/engine/runtime_directory.h"
 
 namespace {
 
