@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <thread>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "firebase/futures/future.h"
 #include "firebase/futures/reference_counted_future_impl.h"
 #include "firebase/scheduler/scheduler.h"
+#include "testing/start_line.h"
 
 namespace firebase {
 namespace {
@@ -31,7 +31,7 @@ TEST(FutureSchedulerStressTest, SchedulerCompletionsRaceCallbacksAndCopies) {
   Semaphore all_completed;
   std::atomic<int> completed{0};
 
-  std::latch start(kSchedulers + 2);
+  test::StartLine start(kSchedulers + 2);
   std::vector<std::thread> threads;
   // Each submitter queues completion jobs on a scheduler of its own.
   std::vector<std::unique_ptr<scheduler::Scheduler>> schedulers;
@@ -40,7 +40,7 @@ TEST(FutureSchedulerStressTest, SchedulerCompletionsRaceCallbacksAndCopies) {
   }
   for (int s = 0; s < kSchedulers; ++s) {
     threads.emplace_back([&, s] {
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       for (int i = s; i < kFutures; i += kSchedulers) {
         schedulers[s]->Schedule([&, i] {
           impl.CompleteWithResult(handles[i], 0, "", i);
@@ -50,7 +50,7 @@ TEST(FutureSchedulerStressTest, SchedulerCompletionsRaceCallbacksAndCopies) {
     });
   }
   threads.emplace_back([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     for (int i = 0; i < kFutures; ++i) {
       futures[i].AddOnCompletion([&kept_runs, i](const Future<int>& done) {
         EXPECT_EQ(*done.result(), i);
@@ -62,7 +62,7 @@ TEST(FutureSchedulerStressTest, SchedulerCompletionsRaceCallbacksAndCopies) {
     }
   });
   threads.emplace_back([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     for (int i = kFutures - 1; i >= 0; --i) {
       Future<int> copy = futures[i];
       Future<void> last = impl.LastResult(i % 2);

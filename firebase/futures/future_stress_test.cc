@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "firebase/base/semaphore.h"
 #include "firebase/futures/future.h"
 #include "firebase/futures/reference_counted_future_impl.h"
+#include "testing/start_line.h"
 
 namespace firebase {
 namespace {
@@ -62,11 +62,11 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
 
   constexpr int kThreads = kCompleters + 6;
   // Every thread starts at once, so that their work overlaps.
-  std::latch start(kThreads);
+  test::StartLine start(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kCompleters; ++t) {
     threads.emplace_back([&, t] {
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       for (int i = t; i < kFutures; i += kCompleters) {
         impl.CompleteWithResult(handles[i], 0, "done", i);
         if (i % 16 == 0) std::this_thread::yield();
@@ -75,7 +75,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
   }
   for (int removing = 0; removing < 2; ++removing) {
     threads.emplace_back([&, removing] {
-      start.arrive_and_wait();
+      start.ArriveAndWait();
       for (int i = 0; i < kFutures; ++i) {
         Probe* probe = &probes[2 * i + removing];
         CompletionCallbackHandle registered = impl.AddCompletionCallback(
@@ -85,7 +85,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     });
   }
   threads.emplace_back([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     // Single callbacks, each replacing the one before unless it ran.
     for (int i = 0; i < kFutures; ++i) {
       for (int round = 0; round < 2; ++round) {
@@ -101,7 +101,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     }
   });
   threads.emplace_back([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     // Copies, assignments, last results and proxies.
     for (int i = 0; i < kFutures; ++i) {
       Future<int> copy = futures[i];
@@ -119,7 +119,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     shared.Release();
   });
   threads.emplace_back([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     // New last results whose proxies complete with them, while the thread
     // above reads the same slots.
     for (int i = 0; i < kFutures / 4; ++i) {
@@ -133,7 +133,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     }
   });
   threads.emplace_back([&] {
-    start.arrive_and_wait();
+    start.ArriveAndWait();
     // Callers that block until a future completes.
     for (int i = kFutures - 1; i >= 0; i -= 50) {
       auto done = std::make_shared<Semaphore>();

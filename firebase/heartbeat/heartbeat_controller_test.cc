@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "testing/gunzip.h"
 #include "testing/heartbeat_controller_peer.h"
 #include "testing/recording_logger.h"
+#include "testing/start_line.h"
 
 namespace firebase {
 namespace heartbeat {
@@ -206,14 +206,14 @@ TEST_F(HeartbeatControllerTest, RateLimitPassesOneOfConcurrentCallers) {
   constexpr int kRounds = 3000;
   std::vector<std::atomic<int>> passed(kRounds);
   // Every round starts 30 s after the last, with all callers at once.
-  std::barrier start(kThreads, [this]() noexcept {
+  test::StartLine start(kThreads, [this] {
     now_ += HeartbeatController::kMinSecondsBetweenPayloads;
   });
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int round = 0; round < kRounds; ++round) {
-        start.arrive_and_wait();
+        start.ArriveAndWait();
         if (HeartbeatControllerPeer::PassRateLimit(*controller)) {
           ++passed[round];
         }
