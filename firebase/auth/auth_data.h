@@ -198,10 +198,14 @@ struct AuthData {
       GUARDED_BY(listeners_mutex);
   std::vector<IdTokenListener*> id_token_listeners GUARDED_BY(listeners_mutex);
   Mutex listeners_mutex ACQUIRED_BEFORE(future_impl.mutex());
-  // Set until the first notification: listeners added meanwhile are not
-  // called at registration, and the token refresher waits. Written under
-  // listeners_mutex; atomic so that the refresher may read it without.
+  // Set until the first notification of each list: listeners added
+  // meanwhile are not called at registration (the notification tells
+  // them), and the token refresher waits. One per list, as the state list
+  // is told before the token list: a token listener added in between is
+  // told by the notification alone. Written under listeners_mutex; atomic
+  // so that the refresher may read them without.
   std::atomic<bool> persistent_load_pending{true};
+  std::atomic<bool> id_token_load_pending{true};
   // Set until the stored user has loaded or a sign-in or sign-out came
   // first (which then wins: the load installs nothing).
   bool stored_user_may_install GUARDED_BY(future_impl.mutex()) = true;

@@ -101,7 +101,7 @@ void Auth::AddIdTokenListener(IdTokenListener* listener) {
                                  this)) {
     return;
   }
-  if (!auth_data_->persistent_load_pending) listener->OnIdTokenChanged(this);
+  if (!auth_data_->id_token_load_pending) listener->OnIdTokenChanged(this);
   // Somebody wants fresh tokens.
   TokenRefresher& refresher = auth_data_->auth_impl->token_refresher;
   {
@@ -145,7 +145,7 @@ void NotifyAuthStateListeners(AuthData* auth_data) {
 
 void NotifyIdTokenListeners(AuthData* auth_data) {
   MutexLock lock(auth_data->listeners_mutex);
-  auth_data->persistent_load_pending = false;
+  auth_data->id_token_load_pending = false;
   std::vector<IdTokenListener*> listeners = auth_data->id_token_listeners;
   LogDebug("ID token changed. Notifying %d listeners.",
            static_cast<int>(listeners.size()));

@@ -47,7 +47,7 @@ void RunRefresher(AuthData* auth_data) {
       MutexLock user_lock(auth_data->future_impl.mutex());
       // Until the first notification after loading, a stored user's token
       // is the load's to renew: the listeners hear of that user first.
-      idle = auth_data->persistent_load_pending ||
+      idle = auth_data->id_token_load_pending ||
              auth_data->user_data == nullptr || refresher.ref_count <= 0;
       uint64_t age =
           static_cast<uint64_t>(GetAuthClock().NowMs() - token_time_ms);

@@ -278,6 +278,26 @@ TEST_F(UserPersistenceTest, TheNextAuthFindsTheUserBeforeItsFirstNotification) {
   auth()->RemoveAuthStateListener(&state);
 }
 
+// The load tells the state listeners, then the token listeners. A token
+// listener that joins in between (here: added by a state listener as it
+// hears the load) hears the load once, not once on joining and again.
+TEST_F(UserPersistenceTest, ATokenListenerJoiningAmidTheLoadsNewsHearsItOnce) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  firebase::test::CountingTokenListener token;
+  firebase::test::CountingStateListener state;
+  state.on_call = [&](Auth* a) {
+    if (state.calls == 1) a->AddIdTokenListener(&token);
+  };
+  auth()->AddAuthStateListener(&state);
+  session_.ReleaseLoad();
+  firebase::test::DrainAuthWorker(auth());
+  EXPECT_EQ(state.calls, 1);
+  EXPECT_EQ(token.calls, 1);
+  auth()->RemoveIdTokenListener(&token);
+  auth()->RemoveAuthStateListener(&state);
+}
+
 TEST_F(UserPersistenceTest, AnExpiredStoredTokenIsRenewedBeforeAnybodySeesIt) {
   UserData user = SomeUser();
   user.access_token_expiration_date = 1000;  // Long past.
