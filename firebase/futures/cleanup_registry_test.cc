@@ -8,14 +8,14 @@
 namespace firebase {
 namespace {
 
-struct Tracked {
-  std::vector<Tracked*>* cleaned;
+struct TrackedObject {
+  std::vector<TrackedObject*>* cleaned;
   CleanupRegistry* registry;
   bool unregister_itself;
 };
 
 void CleanUp(void* object) {
-  auto* tracked = static_cast<Tracked*>(object);
+  auto* tracked = static_cast<TrackedObject*>(object);
   tracked->cleaned->push_back(tracked);
   if (tracked->unregister_itself) tracked->registry->UnregisterObject(object);
 }
@@ -24,18 +24,18 @@ void Other(void* object) {}
 
 TEST(CleanupRegistryTest, RunsEveryObjectOnceByAddressOrder) {
   CleanupRegistry registry;
-  std::vector<Tracked*> cleaned;
-  Tracked objects[3] = {{&cleaned, &registry, true},
-                        {&cleaned, &registry, false},
-                        {&cleaned, &registry, true}};
+  std::vector<TrackedObject*> cleaned;
+  TrackedObject objects[3] = {{&cleaned, &registry, true},
+                              {&cleaned, &registry, false},
+                              {&cleaned, &registry, true}};
   registry.RegisterObject(&objects[2], CleanUp);
   registry.RegisterObject(&objects[0], Other);
   registry.RegisterObject(&objects[0], CleanUp);  // Replaces Other.
   registry.RegisterObject(&objects[1], CleanUp);
   EXPECT_FALSE(registry.cleaned_up());
   registry.CleanupAll();
-  EXPECT_EQ(cleaned,
-            (std::vector<Tracked*>{&objects[0], &objects[1], &objects[2]}));
+  EXPECT_EQ(cleaned, (std::vector<TrackedObject*>{&objects[0], &objects[1],
+                                                  &objects[2]}));
   EXPECT_TRUE(registry.cleaned_up());
 
   // A second run does nothing, even for objects registered since.
@@ -45,10 +45,10 @@ TEST(CleanupRegistryTest, RunsEveryObjectOnceByAddressOrder) {
 }
 
 TEST(CleanupRegistryTest, UnregisteredObjectsAreNotCleaned) {
-  std::vector<Tracked*> cleaned;
+  std::vector<TrackedObject*> cleaned;
   {
     CleanupRegistry registry;
-    Tracked object{&cleaned, &registry, true};
+    TrackedObject object{&cleaned, &registry, true};
     registry.RegisterObject(&object, CleanUp);
     registry.UnregisterObject(&object);
   }
@@ -56,14 +56,14 @@ TEST(CleanupRegistryTest, UnregisteredObjectsAreNotCleaned) {
 }
 
 TEST(CleanupRegistryTest, DestructionRunsWhatIsLeft) {
-  std::vector<Tracked*> cleaned;
-  Tracked object{&cleaned, nullptr, false};
+  std::vector<TrackedObject*> cleaned;
+  TrackedObject object{&cleaned, nullptr, false};
   {
     CleanupRegistry registry;
     object.registry = &registry;
     registry.RegisterObject(&object, CleanUp);
   }
-  EXPECT_EQ(cleaned, std::vector<Tracked*>{&object});
+  EXPECT_EQ(cleaned, std::vector<TrackedObject*>{&object});
 }
 
 TEST(CleanupRegistryTest, OwnerLookup) {

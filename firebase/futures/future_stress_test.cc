@@ -21,14 +21,14 @@ constexpr int kFutures = 5000;
 constexpr int kCompleters = 3;
 constexpr int kSlots = 4;
 
-struct Probe {
+struct StressProbe {
   int index = 0;
   std::atomic<int> ran{0};
   std::atomic<int> deleted{0};
 };
 
-void ProbeRun(const Future<void>& future, void* data) {
-  auto* probe = static_cast<Probe*>(data);
+void StressProbeRun(const Future<void>& future, void* data) {
+  auto* probe = static_cast<StressProbe*>(data);
   EXPECT_EQ(future.status(), kFutureStatusComplete);
   const int* result = static_cast<const int*>(future.result());
   ASSERT_NE(result, nullptr);
@@ -36,8 +36,8 @@ void ProbeRun(const Future<void>& future, void* data) {
   probe->ran.fetch_add(1);
 }
 
-void ProbeDelete(void* data) {
-  static_cast<Probe*>(data)->deleted.fetch_add(1);
+void StressProbeDelete(void* data) {
+  static_cast<StressProbe*>(data)->deleted.fetch_add(1);
 }
 
 TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
@@ -52,7 +52,7 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
   }
   // Two probes per future: [2i] stays registered, [2i + 1] is removed
   // again at once (or has run already, if completion won the race).
-  std::unique_ptr<Probe[]> probes(new Probe[2 * kFutures]);
+  std::unique_ptr<StressProbe[]> probes(new StressProbe[2 * kFutures]);
   for (int i = 0; i < 2 * kFutures; ++i) probes[i].index = i / 2;
   std::unique_ptr<std::atomic<int>[]> single_runs(
       new std::atomic<int>[kFutures]);
@@ -77,9 +77,9 @@ TEST(FutureStressTest, ConcurrentCompletionCallbacksCopiesAndReleases) {
     threads.emplace_back([&, removing] {
       start.ArriveAndWait();
       for (int i = 0; i < kFutures; ++i) {
-        Probe* probe = &probes[2 * i + removing];
+        StressProbe* probe = &probes[2 * i + removing];
         CompletionCallbackHandle registered = impl.AddCompletionCallback(
-            handles[i], ProbeRun, probe, ProbeDelete, false);
+            handles[i], StressProbeRun, probe, StressProbeDelete, false);
         if (removing) impl.RemoveCompletionCallback(handles[i], registered);
       }
     });

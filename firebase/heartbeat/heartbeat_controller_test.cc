@@ -13,11 +13,10 @@
 
 #include "firebase/base/mutex.h"
 #include "firebase/base/semaphore.h"
-#include "firebase/util/base64.h"
 #include "testing/calendar_day.h"
 #include "testing/data_home.h"
-#include "testing/gunzip.h"
 #include "testing/heartbeat_controller_peer.h"
+#include "testing/heartbeat_payload_text.h"
 #include "testing/recording_logger.h"
 #include "testing/start_line.h"
 
@@ -26,16 +25,10 @@ namespace heartbeat {
 namespace {
 
 using test::CalendarDay;
+using test::DecodePayload;
 
 using ::testing::Contains;
 using ::testing::IsEmpty;
-
-std::string DecodePayload(const std::string& payload) {
-  std::string compressed, json;
-  EXPECT_TRUE(Base64Decode(payload, &compressed));
-  EXPECT_TRUE(test::Gunzip(compressed, &json));
-  return json;
-}
 
 std::string PayloadJson(const std::string& agent,
                         const std::vector<std::string>& dates) {

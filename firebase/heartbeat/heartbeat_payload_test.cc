@@ -6,21 +6,15 @@
 #include <random>
 #include <string>
 
-#include "firebase/util/base64.h"
-#include "testing/gunzip.h"
+#include "testing/heartbeat_payload_text.h"
 
 namespace firebase {
 namespace heartbeat {
 namespace {
 
-// What a server does with the header value.
-std::string DecodePayload(const std::string& payload) {
-  std::string compressed, json;
-  EXPECT_TRUE(Base64Decode(payload, &compressed));
-  EXPECT_TRUE(test::Gunzip(compressed, &json));
-  return json;
-}
+using test::DecodePayload;
 
+// What a server does with the header value.
 TEST(HeartbeatPayloadTest, DecodesToCompactJsonWithSortedKeys) {
   const StoredHeartbeats stored = {
       "2024-03-09",

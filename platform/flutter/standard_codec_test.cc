@@ -14,11 +14,13 @@
 #include "platform/flutter/encodable_value.h"
 #include "platform/flutter/standard_codec_serializer.h"
 #include "platform/flutter/standard_message_codec.h"
+#include "testing/wire_bytes.h"
 
 namespace flutter {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using ::firebase::test::wire::Concat;
 using ::testing::HasSubstr;
 
 Bytes Encode(const EncodableValue& value,
@@ -29,13 +31,6 @@ Bytes Encode(const EncodableValue& value,
 std::unique_ptr<EncodableValue> Decode(
     const Bytes& bytes, const StandardCodecSerializer* serializer = nullptr) {
   return StandardMessageCodec::GetInstance(serializer).DecodeMessage(bytes);
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 Bytes Repeat(const Bytes& part, size_t times) {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/flutter/method_result_functions.h"
+#include "testing/wire_bytes.h"
 
 namespace flutter {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using ::firebase::test::wire::Concat;
 
 const StandardMethodCodec& Codec() {
   return StandardMethodCodec::GetInstance();
@@ -21,13 +23,6 @@ Bytes Text(uint8_t type, const std::string& text) {
   Bytes bytes(text.begin(), text.end());
   bytes.insert(bytes.begin(), {type, static_cast<uint8_t>(text.size())});
   return bytes;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts)
-    all.insert(all.end(), part.begin(), part.end());
-  return all;
 }
 
 TEST(StandardMethodCodecTest, GoldenBytes) {
@@ -85,7 +80,7 @@ struct Outcome {
   std::string message;
 };
 
-std::optional<Outcome> DecodeEnvelope(const Bytes& bytes) {
+std::optional<Outcome> DecodeOutcome(const Bytes& bytes) {
   Outcome outcome;
   MethodResultFunctions<> result(
       [&](const EncodableValue* value) {
@@ -110,20 +105,20 @@ std::optional<Outcome> DecodeEnvelope(const Bytes& bytes) {
 TEST(StandardMethodCodecTest, DecodesEnvelopes) {
   EncodableValue value("v");
   std::optional<Outcome> outcome =
-      DecodeEnvelope(*Codec().EncodeSuccessEnvelope(&value));
+      DecodeOutcome(*Codec().EncodeSuccessEnvelope(&value));
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->kind, "success");
   EXPECT_EQ(outcome->value, value);
 
   EncodableValue details(EncodableList{EncodableValue(1)});
-  outcome = DecodeEnvelope(*Codec().EncodeErrorEnvelope("c", "m", &details));
+  outcome = DecodeOutcome(*Codec().EncodeErrorEnvelope("c", "m", &details));
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->kind, "error");
   EXPECT_EQ(outcome->code, "c");
   EXPECT_EQ(outcome->message, "m");
   EXPECT_EQ(outcome->value, details);
 
-  outcome = DecodeEnvelope({});
+  outcome = DecodeOutcome({});
   ASSERT_TRUE(outcome);
   EXPECT_EQ(outcome->kind, "not implemented");
 
@@ -134,7 +129,7 @@ TEST(StandardMethodCodecTest, DecodesEnvelopes) {
       {0, 12, 255, 0, 0, 0, 1},  // value unreadable
   };
   for (const Bytes& bytes : not_envelopes) {
-    EXPECT_FALSE(DecodeEnvelope(bytes));
+    EXPECT_FALSE(DecodeOutcome(bytes));
   }
 }
 
