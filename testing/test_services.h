@@ -10,8 +10,10 @@ namespace test {
 // or empty when there is none (the test should then skip).
 std::string EmulatorAddress();
 
-// Whether a private, throw-away Secret Service runs for this test
-// (scripts/with-test-services). Tests must not touch a keyring otherwise.
+// Whether the platform's credential store is a private, throw-away one for
+// this test: the Secret Service of scripts/with-test-services, or the
+// Credential Manager of the fresh Wine prefix of scripts/with-wine. Tests
+// must not touch the store otherwise.
 bool PrivateKeyringAvailable();
 
 }  // namespace test
