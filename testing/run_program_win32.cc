@@ -1,0 +1,87 @@
+#include <windows.h>
+
+#include "firebase/util/native_text.h"
+#include "testing/run_program.h"
+
+namespace firebase {
+namespace test {
+
+namespace {
+
+// `arg` quoted so that CommandLineToArgvW (and the C runtime) read it back
+// as it stands: backslashes double only before a quote.
+std::wstring Quoted(const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    return arg;
+  }
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted.push_back(c);
+  }
+  quoted.append(2 * backslashes, L'\\');
+  quoted.push_back(L'"');
+  return quoted;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(const std::string& program,
+                      const std::vector<std::string>& args) {
+  ProgramRun run;
+  std::wstring path = Utf8ToNative(program);
+  std::wstring command_line = Quoted(path);
+  for (const std::string& arg : args) {
+    command_line += L" " + Quoted(Utf8ToNative(arg));
+  }
+
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return run;
+  // Only the child's end is inherited.
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = write_end;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process = {};
+  BOOL started =
+      CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                     0, nullptr, nullptr, &startup, &process);
+  CloseHandle(write_end);
+  if (started) {
+    char buffer[512];
+    DWORD n = 0;
+    while (ReadFile(read_end, buffer, sizeof(buffer), &n, nullptr) && n > 0) {
+      run.output.append(buffer, n);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) {
+      run.status = static_cast<int>(code);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(read_end);
+  // Text mode on Windows writes CRLF; callers compare lines.
+  std::string lines;
+  for (char c : run.output) {
+    if (c != '\r') lines.push_back(c);
+  }
+  run.output = lines;
+  return run;
+}
+
+}  // namespace test
+}  // namespace firebase
