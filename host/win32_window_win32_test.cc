@@ -373,6 +373,10 @@ TEST_F(Win32WindowTest, RunningInstanceIsHandedTheLaunchAndBroughtForward) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.show);
+    // Each case starts from a normal window: a hidden window comes back in
+    // the state it was hidden in, which would be the last case's.
+    ShowWindow(handle, SW_SHOWNORMAL);
+    PumpMessages();
     ShowWindow(handle, c.show);
     PumpMessages();
 
