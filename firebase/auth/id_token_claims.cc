@@ -28,19 +28,9 @@ bool DecodePayload(const std::string& token, std::string* json) {
   return Base64Decode(payload, json) && json->find('\0') == std::string::npos;
 }
 
-const Variant* Claim(const Variant& claims, const char* name) {
-  auto found = claims.map().find(Variant(name));
-  return found == claims.map().end() ? nullptr : &found->second;
-}
-
-std::string StringClaim(const Variant& claims, const char* name) {
-  const Variant* value = Claim(claims, name);
-  return value != nullptr && value->is_string() ? value->string_value() : "";
-}
-
 bool AudienceHolds(const Variant& claims, const std::string& client_id,
                    bool* several) {
-  const Variant* aud = Claim(claims, "aud");
+  const Variant* aud = JsonMember(claims, "aud");
   *several = false;
   if (aud == nullptr) return false;
   if (aud->is_string()) return aud->string_view() == client_id;
@@ -81,9 +71,9 @@ bool CheckIdTokenClaims(const std::string& id_token,
   }
   std::string issuer = expected.issuer;
   if (expected.microsoft_tenant_issuer) {
-    issuer = TenantIssuer(expected.issuer, StringClaim(claims, "tid"));
+    issuer = TenantIssuer(expected.issuer, JsonStringMember(claims, "tid"));
   }
-  if (issuer.empty() || StringClaim(claims, "iss") != issuer) {
+  if (issuer.empty() || JsonStringMember(claims, "iss") != issuer) {
     *error = "the ID token was issued by another issuer";
     return false;
   }
@@ -92,7 +82,7 @@ bool CheckIdTokenClaims(const std::string& id_token,
     *error = "the ID token is meant for another client";
     return false;
   }
-  const Variant* azp = Claim(claims, "azp");
+  const Variant* azp = JsonMember(claims, "azp");
   // With several audiences the authorized party must be this client; a
   // party named with a single audience must be it too.
   if ((several && azp == nullptr) ||
@@ -101,7 +91,7 @@ bool CheckIdTokenClaims(const std::string& id_token,
     *error = "the ID token was issued to another client";
     return false;
   }
-  const Variant* exp = Claim(claims, "exp");
+  const Variant* exp = JsonMember(claims, "exp");
   if (exp == nullptr || !exp->is_numeric()) {
     *error = "the ID token has no expiry";
     return false;
@@ -112,7 +102,7 @@ bool CheckIdTokenClaims(const std::string& id_token,
     *error = "the ID token has expired";
     return false;
   }
-  if (!ConstantTimeEquals(StringClaim(claims, "nonce"), expected.nonce) ||
+  if (!ConstantTimeEquals(JsonStringMember(claims, "nonce"), expected.nonce) ||
       expected.nonce.empty()) {
     *error = "the ID token does not answer this sign-in (nonce mismatch)";
     return false;

@@ -44,17 +44,6 @@ FlowEnd Failure(AuthError error, std::string message) {
   return FlowEnd{error, std::move(message)};
 }
 
-const Variant* Member(const Variant& map, const char* name) {
-  if (!map.is_map()) return nullptr;
-  auto found = map.map().find(Variant(name));
-  return found == map.map().end() ? nullptr : &found->second;
-}
-
-std::string StringMember(const Variant& map, const char* name) {
-  const Variant* value = Member(map, name);
-  return value != nullptr && value->is_string() ? value->string_value() : "";
-}
-
 // Outside text made fit for a message: printable ASCII only, bounded.
 std::string Shown(const std::string& text) {
   std::string out;
@@ -153,14 +142,15 @@ bool ProviderFlows::Flow::Discover(FlowEnd* end) {
     return false;
   }
   // The document must speak for the issuer it was fetched from.
-  if (StringMember(document, "issuer") != issuer) {
+  if (JsonStringMember(document, "issuer") != issuer) {
     *end = Failure(kAuthErrorInvalidCredential, "The discovery document of " +
                                                     Shown(issuer) +
                                                     " names another issuer.");
     return false;
   }
-  std::string authorization = StringMember(document, "authorization_endpoint");
-  std::string token = StringMember(document, "token_endpoint");
+  std::string authorization =
+      JsonStringMember(document, "authorization_endpoint");
+  std::string token = JsonStringMember(document, "token_endpoint");
   if (!IsAllowedEndpoint(authorization) || !IsAllowedEndpoint(token)) {
     *end = Failure(kAuthErrorInvalidCredential,
                    "The discovery document of " + Shown(issuer) +
@@ -209,9 +199,9 @@ bool ProviderFlows::Flow::Exchange(const std::string& code,
     return false;
   }
   Variant reply = JsonToVariant(std::string(response.body()).c_str());
-  std::string error = StringMember(reply, "error");
+  std::string error = JsonStringMember(reply, "error");
   if (!error.empty()) {
-    std::string description = StringMember(reply, "error_description");
+    std::string description = JsonStringMember(reply, "error_description");
     *end = Failure(
         kAuthErrorInvalidCredential,
         "The token endpoint of " + settings.provider_id +
@@ -219,8 +209,8 @@ bool ProviderFlows::Flow::Exchange(const std::string& code,
             (description.empty() ? "" : " (" + Shown(description) + ")"));
     return false;
   }
-  *id_token = StringMember(reply, "id_token");
-  *access_token = StringMember(reply, "access_token");
+  *id_token = JsonStringMember(reply, "id_token");
+  *access_token = JsonStringMember(reply, "access_token");
   if (status != 200 || !reply.is_map()) {
     *end = Failure(kAuthErrorInvalidCredential,
                    "The token endpoint of " + settings.provider_id +

@@ -49,17 +49,6 @@ const char* const kReservedParameters[] = {
     "response_type",  "redirect_uri",          "state",        "nonce", "scope",
     "code_challenge", "code_challenge_method", "client_secret"};
 
-const Variant* Member(const Variant& map, const char* name) {
-  if (!map.is_map()) return nullptr;
-  auto found = map.map().find(Variant(name));
-  return found == map.map().end() ? nullptr : &found->second;
-}
-
-std::string StringMember(const Variant& map, const char* name) {
-  const Variant* value = Member(map, name);
-  return value != nullptr && value->is_string() ? value->string_value() : "";
-}
-
 std::vector<std::string> StringList(const Variant* value) {
   std::vector<std::string> list;
   if (value == nullptr || !value->is_vector()) return list;
@@ -77,7 +66,7 @@ Variant ReadSection() {
     if (!AppOptions::ReadConfigFile(path, &text)) continue;
     Variant config = JsonToVariant(text.c_str());
     if (!config.is_map()) continue;
-    const Variant* section = Member(config, kSectionName);
+    const Variant* section = JsonMember(config, kSectionName);
     return section != nullptr && section->is_map() ? *section : Variant();
   }
   return Variant();
@@ -162,14 +151,14 @@ ProviderSettingsOutcome ResolveProviderSettings(
     ProviderFlowSettings* settings, AuthError* error, std::string* message) {
   const std::string& id = provider.provider_id;
   Variant section = ReadSection();
-  const Variant* providers = Member(section, "providers");
+  const Variant* providers = JsonMember(section, "providers");
   const Variant* entry_value =
-      providers != nullptr ? Member(*providers, id.c_str()) : nullptr;
+      providers != nullptr ? JsonMember(*providers, id.c_str()) : nullptr;
   const Variant entry = entry_value != nullptr && entry_value->is_map()
                             ? *entry_value
                             : Variant();
 
-  std::string configured_client = StringMember(entry, "client_id");
+  std::string configured_client = JsonStringMember(entry, "client_id");
   std::string requested_client;
   auto client_parameter = provider.custom_parameters.find("client_id");
   if (client_parameter != provider.custom_parameters.end()) {
@@ -185,7 +174,7 @@ ProviderSettingsOutcome ResolveProviderSettings(
       requested_client.empty() ? configured_client : requested_client;
   // A secret belongs to the configured client only.
   if (settings->client_id == configured_client) {
-    settings->client_secret = StringMember(entry, "client_secret");
+    settings->client_secret = JsonStringMember(entry, "client_secret");
   }
 
   for (const char* blocked : kNoLoopbackRedirect) {
@@ -204,7 +193,7 @@ ProviderSettingsOutcome ResolveProviderSettings(
     if (id == candidate.id) built_in = &candidate;
   }
 
-  std::string tenant = StringMember(entry, "tenant");
+  std::string tenant = JsonStringMember(entry, "tenant");
   std::map<std::string, std::string> parameters(
       provider.custom_parameters.begin(), provider.custom_parameters.end());
   parameters.erase("client_id");
@@ -233,9 +222,9 @@ ProviderSettingsOutcome ResolveProviderSettings(
     settings->parameters.push_back(parameter);
   }
 
-  std::string issuer = StringMember(entry, "issuer");
-  std::string authorization = StringMember(entry, "authorization_endpoint");
-  std::string token = StringMember(entry, "token_endpoint");
+  std::string issuer = JsonStringMember(entry, "issuer");
+  std::string authorization = JsonStringMember(entry, "authorization_endpoint");
+  std::string token = JsonStringMember(entry, "token_endpoint");
   if (built_in != nullptr && issuer.empty() && authorization.empty() &&
       token.empty()) {
     // The provider's published endpoints.
@@ -285,11 +274,11 @@ ProviderSettingsOutcome ResolveProviderSettings(
   if (built_in != nullptr)
     AddScopes(SplitScopes(built_in->scopes), &settings->scopes);
   if (settings->openid_connect) AddScopes({"openid"}, &settings->scopes);
-  AddScopes(StringList(Member(entry, "scopes")), &settings->scopes);
+  AddScopes(StringList(JsonMember(entry, "scopes")), &settings->scopes);
   AddScopes(provider.scopes, &settings->scopes);
 
-  settings->browser = StringList(Member(section, "browser"));
-  const Variant* timeout = Member(section, "timeout_seconds");
+  settings->browser = StringList(JsonMember(section, "browser"));
+  const Variant* timeout = JsonMember(section, "timeout_seconds");
   if (timeout != nullptr && timeout->is_numeric()) {
     double seconds = timeout->is_int64()
                          ? static_cast<double>(timeout->int64_value())
@@ -298,9 +287,9 @@ ProviderSettingsOutcome ResolveProviderSettings(
       settings->timeout_ms = static_cast<int64_t>(seconds * 1000);
     }
   }
-  std::string title = StringMember(section, "title");
+  std::string title = JsonStringMember(section, "title");
   if (!title.empty()) settings->title = title;
-  std::string path = StringMember(entry, "redirect_path");
+  std::string path = JsonStringMember(entry, "redirect_path");
   if (!path.empty()) {
     if (path[0] != '/' || path.find_first_of("?#% ") != std::string::npos) {
       return Refuse(

@@ -168,4 +168,15 @@ std::string VariantToJson(const Variant& variant, bool pretty) {
   return out;
 }
 
+const Variant* JsonMember(const Variant& object, const char* name) {
+  if (!object.is_map()) return nullptr;
+  auto found = object.map().find(Variant(name));
+  return found == object.map().end() ? nullptr : &found->second;
+}
+
+std::string JsonStringMember(const Variant& object, const char* name) {
+  const Variant* value = JsonMember(object, name);
+  return value != nullptr && value->is_string() ? value->string_value() : "";
+}
+
 }  // namespace firebase

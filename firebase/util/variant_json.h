@@ -22,6 +22,14 @@ Variant JsonToVariant(const char* json);
 // level and gives "". Thread-safe.
 std::string VariantToJson(const Variant& variant, bool pretty = false);
 
+// The member `name` of a JSON object read by JsonToVariant, or null when
+// `object` is not a map or has no such member. Thread-safe.
+const Variant* JsonMember(const Variant& object, const char* name);
+
+// The text of that member, or "" when it is missing or not a string.
+// Thread-safe.
+std::string JsonStringMember(const Variant& object, const char* name);
+
 }  // namespace firebase
 
 #endif  // FIREBASE_UTIL_VARIANT_JSON_H_
