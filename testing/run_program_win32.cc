@@ -1,44 +1,19 @@
 #include <windows.h>
 
+#include "firebase/util/command_line_argument.h"
 #include "firebase/util/native_text.h"
 #include "testing/run_program.h"
 
 namespace firebase {
 namespace test {
 
-namespace {
-
-// `arg` quoted so that CommandLineToArgvW (and the C runtime) read it back
-// as it stands: backslashes double only before a quote.
-std::wstring Quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return arg;
-  }
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(2 * backslashes, L'\\');
-  quoted.push_back(L'"');
-  return quoted;
-}
-
-}  // namespace
-
 ProgramRun RunProgram(const std::string& program,
                       const std::vector<std::string>& args) {
   ProgramRun run;
   std::wstring path = Utf8ToNative(program);
-  std::wstring command_line = Quoted(path);
+  std::wstring command_line = QuoteCommandLineArgument(path);
   for (const std::string& arg : args) {
-    command_line += L" " + Quoted(Utf8ToNative(arg));
+    command_line += L" " + QuoteCommandLineArgument(Utf8ToNative(arg));
   }
 
   SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};

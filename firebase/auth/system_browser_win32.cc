@@ -3,37 +3,11 @@
 #include <shellapi.h>
 
 #include "firebase/auth/system_browser.h"
+#include "firebase/util/command_line_argument.h"
 #include "firebase/util/native_text.h"
 
 namespace firebase {
 namespace auth {
-
-namespace {
-
-// One argument quoted for CommandLineToArgvW's rules, so that the program
-// receives it unchanged whatever blanks, quotes or backslashes it holds.
-std::wstring Quote(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') {
-      out.append(backslashes * 2 + 1, L'\\');
-    } else {
-      out.append(backslashes, L'\\');
-    }
-    backslashes = 0;
-    out.push_back(c);
-  }
-  out.append(backslashes * 2, L'\\');
-  out.push_back(L'"');
-  return out;
-}
-
-}  // namespace
 
 bool OpenInBrowser(const std::vector<std::string>& program,
                    const std::string& url, std::string* error) {
@@ -51,9 +25,9 @@ bool OpenInBrowser(const std::vector<std::string>& program,
   for (const std::string& arg : program) {
     NativeString wide = Utf8ToNative(arg, error);
     if (wide.empty()) return false;
-    command_line += Quote(wide) + L" ";
+    command_line += QuoteCommandLineArgument(wide) + L" ";
   }
-  command_line += Quote(wide_url);
+  command_line += QuoteCommandLineArgument(wide_url);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
