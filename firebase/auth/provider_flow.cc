@@ -112,8 +112,29 @@ struct ProviderFlows::Flow {
                 const std::string& verifier, std::string* id_token,
                 std::string* access_token, FlowEnd* end);
   FlowEnd Prove(const Credential& credential, AuthResult* result);
+  // Sends `request` (asking for JSON, within the providers' time limit) and
+  // reads the answer's body as JSON into `reply`. False, with `end` saying
+  // so, when the flow was ended meanwhile.
+  bool FetchJson(rest::Request* request, rest::Response* response,
+                 Variant* reply, FlowEnd* end);
   FlowEnd RunSteps(AuthResult* result, RedirectListener* listener);
 };
+
+bool ProviderFlows::Flow::FetchJson(rest::Request* request,
+                                    rest::Response* response, Variant* reply,
+                                    FlowEnd* end) {
+  // GitHub answers form text unless asked for JSON.
+  request->add_header("Accept", "application/json");
+  request->set_timeout_ms(kProviderRequestTimeoutMs);
+  rest::TransportCurl transport(transfers);
+  transport.Perform(request, response);
+  if (IsStopped()) {
+    *end = Cancelled();
+    return false;
+  }
+  *reply = JsonToVariant(std::string(response->body()).c_str());
+  return true;
+}
 
 bool ProviderFlows::Flow::Discover(FlowEnd* end) {
   std::string issuer = settings.discovery_issuer;
@@ -121,20 +142,10 @@ bool ProviderFlows::Flow::Discover(FlowEnd* end) {
   while (!base.empty() && base.back() == '/') base.pop_back();
   rest::Request request;
   request.set_url((base + "/.well-known/openid-configuration").c_str());
-  request.add_header("Accept", "application/json");
-  request.set_timeout_ms(kProviderRequestTimeoutMs);
   rest::Response response;
-  rest::TransportCurl transport(transfers);
-  transport.Perform(&request, &response);
-  if (IsStopped()) {
-    *end = Cancelled();
-    return false;
-  }
   Variant document;
-  if (response.status() == 200) {
-    document = JsonToVariant(std::string(response.body()).c_str());
-  }
-  if (!document.is_map()) {
+  if (!FetchJson(&request, &response, &document, end)) return false;
+  if (response.status() != 200 || !document.is_map()) {
     *end = Failure(kAuthErrorNetworkRequestFailed,
                    "The discovery document of " + Shown(issuer) +
                        " could not be read (status " +
@@ -180,17 +191,10 @@ bool ProviderFlows::Flow::Exchange(const std::string& code,
   request.set_url(settings.token_endpoint.c_str());
   request.set_method("POST");
   request.add_header("Content-Type", "application/x-www-form-urlencoded");
-  // GitHub answers form text unless asked for JSON.
-  request.add_header("Accept", "application/json");
   request.set_post_fields(body.data(), body.size());
-  request.set_timeout_ms(kProviderRequestTimeoutMs);
   rest::Response response;
-  rest::TransportCurl transport(transfers);
-  transport.Perform(&request, &response);
-  if (IsStopped()) {
-    *end = Cancelled();
-    return false;
-  }
+  Variant reply;
+  if (!FetchJson(&request, &response, &reply, end)) return false;
   int status = response.status();
   if (status == 0 || status == 204 || status == 408) {
     *end = Failure(kAuthErrorNetworkRequestFailed,
@@ -198,7 +202,6 @@ bool ProviderFlows::Flow::Exchange(const std::string& code,
                        " could not be reached.");
     return false;
   }
-  Variant reply = JsonToVariant(std::string(response.body()).c_str());
   std::string error = JsonStringMember(reply, "error");
   if (!error.empty()) {
     std::string description = JsonStringMember(reply, "error_description");
