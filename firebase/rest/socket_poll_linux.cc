@@ -21,9 +21,9 @@ ThreadPoller::~ThreadPoller() {
 }
 
 bool ThreadPoller::Poll(int timeout_ms) {
-  // The wake-up first, then the entries; kept for its capacity.
-  thread_local std::vector<pollfd> fds;
-  fds.clear();
+  // The wake-up first, then the entries.
+  std::vector<pollfd> fds;
+  fds.reserve(entries_.size() + 1);
   fds.push_back(pollfd{wake_, POLLIN, 0});
   for (const PollEntry& entry : entries_) {
     short events = 0;

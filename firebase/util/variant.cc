@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "firebase/base/log.h"
+#include "firebase/base/no_destructor.h"
+#include "firebase/base/thread_owned.h"
 
 namespace firebase {
 
@@ -30,6 +33,22 @@ int CompareValues(const T& a, const T& b) {
   if (a < b) return -1;
   if (b < a) return 1;
   return 0;
+}
+
+// The calling thread's scratch container, emptied; made on first use.
+template <typename Container>
+Container& ThreadScratch() {
+  static NoDestructor<ThreadOwned<Container>> scratch;
+  Container* mine = scratch->get();
+  if (mine == nullptr) mine = scratch->reset(std::make_unique<Container>());
+  // Without a per-thread key (the system had none left): one container
+  // for the whole process, kept to its end.
+  if (mine == nullptr) {
+    static Container* const shared = new Container;
+    mine = shared;
+  }
+  mine->clear();
+  return *mine;
 }
 
 }  // namespace
@@ -268,9 +287,7 @@ std::vector<Variant>& Variant::vector() {
   if (!CheckType(kInternalTypeVector)) {
     // A scratch vector per thread, emptied for each wrong-kind call, so a
     // caller that goes on writing touches nothing shared.
-    thread_local std::vector<Variant> scratch;
-    scratch.clear();
-    return scratch;
+    return ThreadScratch<std::vector<Variant>>();
   }
   return *value_.vector_value;
 }
@@ -286,9 +303,7 @@ const std::map<Variant, Variant>& Variant::map() const {
 
 std::map<Variant, Variant>& Variant::map() {
   if (!CheckType(kInternalTypeMap)) {
-    thread_local std::map<Variant, Variant> scratch;
-    scratch.clear();
-    return scratch;
+    return ThreadScratch<std::map<Variant, Variant>>();
   }
   return *value_.map_value;
 }
