@@ -14,6 +14,7 @@
 #include "firebase/auth/credential.h"
 #include "firebase/auth/service_hosts.h"
 #include "firebase/util/variant_json.h"
+#include "testing/heartbeat_controller_peer.h"
 #include "testing/log_capture.h"
 #include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
@@ -136,6 +137,10 @@ TEST_F(RequestsTest, HeartbeatHeadersNeverOnTokenRefresh) {
   // carry it.
   std::unique_ptr<App> fresh(App::Create(firebase::test::RequiredAppOptions(),
                                          "requests_heartbeat_test"));
+  // Today recorded before the first request asks for it, which waits for
+  // the file only briefly.
+  heartbeat::HeartbeatControllerPeer::WaitForJobs(
+      *fresh->GetHeartbeatController());
   SecureTokenRequest token(*fresh, "k", "refresh");
   EXPECT_EQ(Header(token, "x-firebase-client"), nullptr);
   EXPECT_EQ(Header(token, "X-Firebase-GMPID"), nullptr);

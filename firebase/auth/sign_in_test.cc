@@ -18,6 +18,7 @@
 #include "testing/auth_worker.h"
 #include "testing/fake_auth_service.h"
 #include "testing/future_wait.h"
+#include "testing/heartbeat_controller_peer.h"
 #include "testing/log_capture.h"
 #include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
@@ -73,6 +74,10 @@ class SignInTest : public ::testing::Test {
     options.set_api_key("test-key");
     app_.reset(App::Create(options, "sign_in_test"));
     ASSERT_NE(app_, nullptr);
+    // Today recorded before the first request asks for it, which waits for
+    // the file only briefly (a loaded machine may take longer to write it).
+    heartbeat::HeartbeatControllerPeer::WaitForJobs(
+        *app_->GetHeartbeatController());
     auth_.reset(Auth::GetAuth(app_.get()));
     auth_->UseEmulator("127.0.0.1", static_cast<uint32_t>(service_.port()));
     // Loaded, and the first notification over.
