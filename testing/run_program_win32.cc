@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "firebase/util/command_line_argument.h"
 #include "firebase/util/native_text.h"
 #include "testing/run_program.h"
@@ -50,11 +52,7 @@ ProgramRun RunProgram(const std::string& program,
   }
   CloseHandle(read_end);
   // Text mode on Windows writes CRLF; callers compare lines.
-  std::string lines;
-  for (char c : run.output) {
-    if (c != '\r') lines.push_back(c);
-  }
-  run.output = lines;
+  std::erase(run.output, '\r');
   return run;
 }
 
