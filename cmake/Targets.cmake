@@ -186,13 +186,15 @@ function(marrowstanza_channels target declaration)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   set(out_dir ${PROJECT_BINARY_DIR}/${rel})
   set(generator ${PROJECT_SOURCE_DIR}/tools/generate_channels.py)
+  _marrowstanza_generator_parts(parts)
   set(outputs ${out_dir}/records.h ${out_dir}/records.cc
               ${out_dir}/host_api.h ${out_dir}/host_api.cc)
   add_custom_command(
       OUTPUT ${outputs}
-      COMMAND ${Python3_EXECUTABLE} ${generator} bridge
+      COMMAND ${Python3_EXECUTABLE} -B ${generator} bridge
               ${CMAKE_CURRENT_SOURCE_DIR}/${declaration} ${out_dir} ${rel}
       DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${declaration} ${generator}
+              ${parts}
       COMMENT "channels ${rel}/${declaration}")
   target_sources(${target} PRIVATE ${outputs})
   _marrowstanza_generate_here(${target} ${rel}/${declaration} ${outputs})
@@ -204,14 +206,24 @@ endfunction()
 # the build tree as <header> (a path from the top of the tree).
 function(marrowstanza_record_table target header)
   set(generator ${PROJECT_SOURCE_DIR}/tools/generate_channels.py)
+  _marrowstanza_generator_parts(parts)
   set(out ${PROJECT_BINARY_DIR}/${header})
   add_custom_command(
       OUTPUT ${out}
-      COMMAND ${Python3_EXECUTABLE} ${generator} record-table ${out} ${ARGN}
-      DEPENDS ${ARGN} ${generator}
+      COMMAND ${Python3_EXECUTABLE} -B ${generator} record-table ${out} ${ARGN}
+      DEPENDS ${ARGN} ${generator} ${parts}
       COMMENT "record table ${header}")
   target_sources(${target} PRIVATE ${out})
   _marrowstanza_generate_here(${target} ${header} ${out})
+endfunction()
+
+# The generator's modules beside its entry point (tools/channels/, tests
+# aside): a change to any of them generates again. The generator runs with
+# -B, so importing them leaves no bytecode cache in the source tree.
+function(_marrowstanza_generator_parts out_var)
+  file(GLOB parts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/channels/*.py)
+  list(FILTER parts EXCLUDE REGEX "_test\\.py$")
+  set(${out_var} ${parts} PARENT_SCOPE)
 endfunction()
 
 # A custom command's rule is only emitted for targets of its own folder: a
