@@ -178,6 +178,40 @@ TEST(AuthRecordsTest, Int64PositionsWidenThirtyTwoBitValues) {
                                wire::Null(), wire::Null()}));
 }
 
+TEST(AuthRecordsTest, ActionCodeOperationTravelsAsItsIndex) {
+  // The enumerators in the interface code's order; an index beyond them is
+  // carried as it came, and every index goes back as the same 32-bit value.
+  const struct {
+    int32_t index;
+    ActionCodeInfoOperation operation;
+  } cases[] = {
+      {0, ActionCodeInfoOperation::kUnknown},
+      {1, ActionCodeInfoOperation::kPasswordReset},
+      {4, ActionCodeInfoOperation::kEmailSignIn},
+      {6, ActionCodeInfoOperation::kRevertSecondFactorAddition},
+      {42, static_cast<ActionCodeInfoOperation>(42)},
+  };
+  for (const auto& c : cases) {
+    const wire::Bytes bytes = wire::Record(
+        129, {wire::Int32(c.index),
+              wire::Record(130, {wire::String("a@b.c"), wire::Null()})});
+    std::optional<PigeonActionCodeInfo> info =
+        Decode<PigeonActionCodeInfo>(bytes);
+    ASSERT_TRUE(info) << c.index;
+    EXPECT_EQ(info->operation(), c.operation) << c.index;
+    EXPECT_EQ(EncodeMessage(CustomEncodableValue(*info), Host()), bytes);
+
+    PigeonActionCodeInfoData data;
+    data.set_email("a@b.c");
+    EXPECT_EQ(EncodeMessage(
+                  CustomEncodableValue(PigeonActionCodeInfo(c.operation, data)),
+                  Host()),
+              bytes);
+  }
+  EXPECT_EQ(PigeonActionCodeInfo().operation(),
+            ActionCodeInfoOperation::kUnknown);
+}
+
 TEST(AuthRecordsTest, UserCredentialNestsThreeCodesOuterFirst) {
   PigeonUserInfo info("uid-1", false, true);
   info.set_email("");

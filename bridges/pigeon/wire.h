@@ -23,8 +23,9 @@ namespace pigeon {
 // `static constexpr char kRecordName[]`, for error texts.
 //
 // int64_t is read from a 32-bit or a 64-bit value (the standard codec
-// sends small numbers as 32-bit values) and always written as 64-bit;
-// int32_t carries enumerations.
+// sends small numbers as 32-bit values) and always written as 64-bit. An
+// enum travels as the 32-bit index of its enumerator; its underlying type
+// is int32_t, so an index it does not name is kept as it came.
 
 template <typename T>
 inline constexpr bool kIsStandardType =
@@ -41,6 +42,12 @@ std::optional<T> ReadAs(const flutter::EncodableValue& value) {
     if (const auto* small = std::get_if<int32_t>(&value)) return *small;
     if (const auto* large = std::get_if<int64_t>(&value)) return *large;
     return std::nullopt;
+  } else if constexpr (std::is_enum_v<T>) {
+    static_assert(std::is_same_v<std::underlying_type_t<T>, int32_t>);
+    if (const auto* index = std::get_if<int32_t>(&value)) {
+      return static_cast<T>(*index);
+    }
+    return std::nullopt;
   } else if constexpr (kIsStandardType<T>) {
     if (const auto* held = std::get_if<T>(&value)) return *held;
     return std::nullopt;
@@ -53,7 +60,9 @@ std::optional<T> ReadAs(const flutter::EncodableValue& value) {
 
 template <typename T>
 flutter::EncodableValue ToWire(const T& value) {
-  if constexpr (kIsStandardType<T>) {
+  if constexpr (std::is_enum_v<T>) {
+    return flutter::EncodableValue(static_cast<int32_t>(value));
+  } else if constexpr (kIsStandardType<T>) {
     return flutter::EncodableValue(value);
   } else {
     return flutter::CustomEncodableValue(value);
@@ -81,7 +90,7 @@ std::string ExpectedType() {
   } else if constexpr (std::is_same_v<T, bool>) {
     return "a boolean";
   } else if constexpr (std::is_same_v<T, int32_t> ||
-                       std::is_same_v<T, int64_t>) {
+                       std::is_same_v<T, int64_t> || std::is_enum_v<T>) {
     return "an integer";
   } else if constexpr (std::is_same_v<T, double>) {
     return "a double";
