@@ -67,11 +67,12 @@ method without `->` answers no value.
 Refused, each problem with its line and column (and, for a name declared
 twice, where the first one is), all in one run, nothing written: a
 statement that does not read, an unknown type, a name declared twice, a
-C++ keyword as a name, an argument named `result`, a record, enum or
-interface with nothing in it, and a record that holds itself by value,
-directly or through others (a required record field holds its record by
-value, and so does an optional one when records nest as lists; list and
-map elements never do).
+C++ keyword as a name, a name the generated code uses itself (an argument
+named `result`), a record, enum or interface with nothing in it, more
+records than the 128 one-byte codes, and a record that holds itself by
+value, directly or through others (a required record field holds its
+record by value, and so does an optional one when records nest as lists;
+list and map elements never do).
 """
 
 import os

@@ -10,11 +10,12 @@ indentation:
         ''', name="Alpha", members=lambda p: p.add(["int a_;"]))
 
 A template is dedented and loses its first and last line break. `$name$`
-is replaced by its value's text, `$$` by a dollar sign. A hole alone on its
-line takes that line's indentation: a list of lines goes in line by line,
-a function is called with the printer indented to the hole, and an empty
-value (None, False, "" or []) removes the line. A hole without a value is an
-error, so a misspelt name cannot go unseen."""
+is replaced by its value's text, `$$` by a dollar sign. A hole alone on
+its line takes that line's indentation: a list of lines goes in line by
+line, a function is called with the printer indented to the hole (each()
+makes one that writes a list of items), and an empty value (None, False,
+"" or []) removes the line. A hole without a value is an error, so a
+misspelt name cannot go unseen."""
 
 import contextlib
 import re
