@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run<VerifyPasswordResponse>(status, body, size, sign_in);
   Run<VerifyCustomTokenResponse>(status, body, size, sign_in);
   Run<VerifyAssertionResponse>(status, body, size, sign_in);
+  Run<EmailLinkSignInResponse>(status, body, size, sign_in);
   Run<GetAccountInfoResponse>(status, body, size,
                               [](const auto& r) { ReadAccountInfo(r); });
   Run<SetAccountInfoResponse>(status, body, size,
@@ -81,5 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   Run<DeleteAccountResponse>(status, body, size, [](const auto&) {});
   Run<GetOobConfirmationCodeResponse>(status, body, size, [](const auto&) {});
+  Run<ApplyActionCodeResponse>(status, body, size, [](const auto&) {});
+  Run<RevokeTokenResponse>(status, body, size, [](const auto&) {});
+  Run<ResetPasswordResponse>(status, body, size, [](const auto& r) {
+    ActionCodeInfo info;
+    ReadActionCodeInfo(r, &info);
+  });
   return 0;
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "firebase/base/log.h"
 #include "firebase/auth/request.fbs.inc.h"
 #include "firebase/auth/request_body.h"
+#include "firebase/base/log.h"
 #include "firebase/rest/json_schema.h"
 
 namespace {
@@ -80,6 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   record.deleteProvider = in.Texts();
   record.nonce = in.Text();
   record.newEmail = in.Text();
+  for (std::string* text : {&record.continueUrl, &record.dynamicLinkDomain}) {
+    *text = in.Text();
+  }
+  record.canHandleCodeInApp = in.Byte() & 1;
+  for (std::string* text : {&record.iOSBundleId, &record.androidPackageName}) {
+    *text = in.Text();
+  }
+  record.androidInstallApp = in.Byte() & 1;
+  for (std::string* text :
+       {&record.androidMinimumVersion, &record.linkDomain, &record.tokenType}) {
+    *text = in.Text();
+  }
 
   std::string direct;
   if (!firebase::auth::WriteRequestBody(record, &direct)) return 0;

@@ -25,11 +25,13 @@
 #include <thread>
 #include <vector>
 
+#include "firebase/auth/url_encoding.h"
 #include "host/host_process.h"
 #include "interface/pigeon_values.h"
 #include "interface/relay_client.h"
 #include "platform/flutter/method_call.h"
 #include "platform/flutter/standard_method_codec.h"
+#include "testing/emulator_oob_codes.h"
 #include "testing/fake_oauth_provider.h"
 #include "testing/provider_sign_in.h"
 #include "testing/temp_dir.h"
@@ -880,14 +882,81 @@ TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
   ASSERT_TRUE(client);
   const std::string auth = kAuth;
   std::string error;
-  auto answer = client->Call(auth + "applyActionCode",
-                             Encode(auth, EncodableValue(EncodableList{
-                                              App(), EncodableValue("code")})),
-                             10s, &error);
+  EncodableList request(6);
+  request[1] = EncodableValue(int64_t{30000});
+  auto answer = client->Call(
+      auth + "verifyPhoneNumber",
+      Encode(auth, EncodableValue(EncodableList{
+                       App(), pigeon_values::MakeRecord(
+                                  pigeon_values::SerializerForChannel(auth),
+                                  "PigeonVerifyPhoneNumberRequest", request)})),
+      10s, &error);
   ASSERT_TRUE(answer && !answer->empty()) << error;
   EXPECT_EQ(
       pigeon_values::ToJson(*Decode(auth, *answer)),
-      R"(["unimplemented","ApplyActionCode is not available on this platform yet.",false])");
+      R"(["unimplemented","VerifyPhoneNumber is not available on this platform yet.",false])");
+}
+
+// The desktop road of an e-mail sign-in link: the user opens the mailed
+// link, a web page on the continue URL hands it to the app's URL scheme,
+// the system launches the host with it, and that second launch hands it
+// to the running instance, whose interface code signs in with it.
+TEST_F(HostTest, AnEmailLinkReachesTheRunningInstanceAndSignsIn) {
+  auto host = Start();
+  auto client = Connect(host.get());
+  ASSERT_TRUE(client);
+  if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+  std::string error;
+  ASSERT_TRUE(client->Subscribe("protocol_handler", 10s, &error)) << error;
+  const std::string state = Stream(client.get(), "registerAuthStateListener");
+  ASSERT_EQ(NextUser(client.get(), state), std::nullopt);
+
+  const std::string email = Email("link");
+  EncodableList settings(8);
+  settings[0] = EncodableValue("https://example.com/finish");
+  settings[2] = EncodableValue(true);
+  settings[5] = EncodableValue(false);
+  EXPECT_EQ(Pigeon(client.get(), std::string(kAuth) + "sendSignInLinkToEmail",
+                   {App(), EncodableValue(email),
+                    pigeon_values::MakeRecord(
+                        pigeon_values::SerializerForChannel(kAuth),
+                        "PigeonActionCodeSettings", settings)}),
+            EncodableValue());
+  const firebase::test::OobCode mailed = firebase::test::LatestOobCode(
+      firebase::test::EmulatorAddress(), email, "EMAIL_SIGNIN");
+  ASSERT_FALSE(mailed.link.empty());
+
+  const std::string url = "com.example.marrowstanza://finish?link=" +
+                          firebase::auth::PercentEncode(mailed.link);
+  auto second = Start({url});
+  EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
+  std::optional<relay::Frame> launch;
+  while ((launch = client->NextHostMessage(10s)) &&
+         launch->channel != "protocol_handler") {
+    early_events_[{client.get(), launch->channel}].push_back(*launch);
+  }
+  ASSERT_TRUE(launch);
+  auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(
+      launch->payload);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->method_name(), "onProtocolUrlReceived");
+  const auto* received = std::get_if<std::string>(call->arguments());
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(*received, url);
+
+  EncodableValue credential =
+      Pigeon(client.get(), std::string(kAuth) + "signInWithEmailLink",
+             {App(), EncodableValue(email), EncodableValue(*received)});
+  const std::string uid = Uid(credential);
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+  // [user, additional user info (new user: true, ...), credential].
+  const auto* additional =
+      pigeon_values::AsRecord(pigeon_values::AsRecord(credential)->fields[1]);
+  ASSERT_NE(additional, nullptr);
+  EXPECT_EQ(additional->fields[0], EncodableValue(true));
+
+  host->Signal(SIGTERM);
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
 }
 
 // The user signed in just before the host is told to end is in the

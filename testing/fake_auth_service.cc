@@ -49,6 +49,12 @@ std::string FakeAuthService::Path(Endpoint endpoint) {
       return "/" + hosts.accounts + "/v1/accounts:signUp";
     case kSecureToken:
       return "/" + hosts.secure_token + "/v1/token";
+    case kResetPassword:
+      return relying_party + "resetPassword";
+    case kEmailLinkSignin:
+      return relying_party + "emailLinkSignin";
+    case kRevokeToken:
+      return "/" + hosts.accounts + "/v2/accounts:revokeToken";
   }
   return "";
 }

@@ -9,8 +9,8 @@
 namespace firebase {
 namespace test {
 
-// A scriptable stand-in for the Identity Toolkit (v3 relying-party and v1
-// accounts) and Secure Token services on the local test HTTP server. Its
+// A scriptable stand-in for the Identity Toolkit (v3 relying-party, v1 and
+// v2 accounts) and Secure Token services on the local test HTTP server. Its
 // endpoints sit at the paths an emulator serves ("/" + production host +
 // production path), so an Auth that was told UseEmulator("127.0.0.1",
 // port()) sends everything here. Unscripted endpoints answer 404.
@@ -32,6 +32,9 @@ class FakeAuthService {
     kDeleteAccount,
     kSignUp,       // v1 accounts:signUp
     kSecureToken,  // Secure Token v1/token
+    kResetPassword,
+    kEmailLinkSignin,
+    kRevokeToken,  // v2 accounts:revokeToken
   };
 
   FakeAuthService();

@@ -1,6 +1,7 @@
 // The authentication channels end to end: bytes in, bytes and events out,
 // against the real local auth emulator (the ctest fixture "emulator");
 // skipped when there is none.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,8 +19,10 @@
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
+#include "firebase/auth/url_encoding.h"
 #include "firebase/util/base64.h"
 #include "testing/config_dir.h"
+#include "testing/emulator_oob_codes.h"
 #include "testing/fake_oauth_provider.h"
 #include "testing/memory_user_store.h"
 #include "testing/messenger_harness.h"
@@ -196,6 +199,38 @@ class AuthPluginEmulatorTest : public ::testing::Test {
     return EventUid(events[index]);
   }
 
+  // The newest code of a kind the emulator mailed to `email`.
+  firebase::test::OobCode Mailed(const std::string& email,
+                                 const char* request_type) {
+    firebase::test::OobCode code =
+        firebase::test::LatestOobCode(address_, email, request_type);
+    EXPECT_FALSE(code.code.empty()) << request_type << " to " << email;
+    return code;
+  }
+
+  // Mails a sign-in link to `email` through the channel; the link.
+  std::string SignInLink(const std::string& email) {
+    Answer sent =
+        Call(HostChannel("sendSignInLinkToEmail"),
+             {wire::String(email), Settings("https://example.com/in")});
+    EXPECT_TRUE(sent.success) << sent.code << " " << sent.message;
+    return Mailed(email, "EMAIL_SIGNIN").link;
+  }
+
+  // PigeonActionCodeSettings with a continue URL, handled in the app.
+  static wire::Bytes Settings(const std::string& url) {
+    return wire::Record(
+        131, {wire::String(url), wire::Null(), wire::Bool(true), wire::Null(),
+              wire::Null(), wire::Bool(false), wire::Null(), wire::Null()});
+  }
+
+  static wire::Bytes EmailLinkCredential(const std::string& email,
+                                         const std::string& link) {
+    return wire::Map({wire::String("signInMethod"), wire::String("emailLink"),
+                      wire::String("email"), wire::String(email),
+                      wire::String("emailLink"), wire::String(link)});
+  }
+
   Answer SignInWithCredential(const std::vector<wire::Bytes>& entries) {
     wire::Bytes map = {13, static_cast<uint8_t>(entries.size() / 2)};
     for (const wire::Bytes& entry : entries)
@@ -362,10 +397,8 @@ TEST_F(AuthPluginEmulatorTest, CredentialsOfEveryRecognisedSignInMethod) {
     EXPECT_FALSE(signed_in.user()->user_info().uid().empty()) << idp.what;
     EXPECT_EQ(signed_in.additional_user_info(), nullptr) << idp.what;
   }
-  for (const char* refused : {"emailLink", "apple.com"}) {
-    Answer answer = SignInWithCredential({method, wire::String(refused)});
-    EXPECT_EQ(answer.code, "invalid-credential") << refused;
-  }
+  Answer refused = SignInWithCredential({method, wire::String("apple.com")});
+  EXPECT_EQ(refused.code, "invalid-credential");
   Answer provider = Call(HostChannel("signInWithProvider"),
                          {wire::Record(139, {wire::String("github.com"),
                                              wire::Null(), wire::Null()})});
@@ -481,6 +514,148 @@ TEST_F(AuthPluginEmulatorTest, ProviderSignInThroughTheChannels) {
   EXPECT_EQ(pending.status(), firebase::kFutureStatusComplete);
   EXPECT_EQ(pending.error(), firebase::auth::kAuthErrorCancelled);
   Start();
+}
+
+// A verification, a password reset and a change of address, each finished
+// with the code the emulator mailed.
+TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
+  const std::string email = UniqueEmail("actions");
+  Answer created = Call(HostChannel("createUserWithEmailAndPassword"),
+                        {wire::String(email), wire::String("0ld-s3cret")});
+  ASSERT_TRUE(created.success) << created.code << " " << created.message;
+
+  // Verification: applied, then seen by reload.
+  EXPECT_FALSE(As<PigeonUserCredential>(created)
+                   .user()
+                   ->user_info()
+                   .is_email_verified());
+  ASSERT_TRUE(
+      Call(UserChannel("sendEmailVerification"), {wire::Null()}).success);
+  const firebase::test::OobCode verify = Mailed(email, "VERIFY_EMAIL");
+  ASSERT_TRUE(Call(HostChannel("applyActionCode"), {wire::String(verify.code)})
+                  .success);
+  Answer reloaded = Call(UserChannel("reload"), {});
+  EXPECT_TRUE(As<PigeonUserDetails>(reloaded).user_info().is_email_verified());
+
+  Answer sent = Call(HostChannel("sendPasswordResetEmail"),
+                     {wire::String(email), Settings("https://example.com/r")});
+  ASSERT_TRUE(sent.success) << sent.code << " " << sent.message;
+  const firebase::test::OobCode reset = Mailed(email, "PASSWORD_RESET");
+  EXPECT_EQ(firebase::auth::QueryParameter(reset.link, "continueUrl"),
+            "https://example.com/r");
+  Answer verified =
+      Call(HostChannel("verifyPasswordResetCode"), {wire::String(reset.code)});
+  EXPECT_EQ(verified.value, EncodableValue(email)) << verified.code;
+  Answer checked =
+      Call(HostChannel("checkActionCode"), {wire::String(reset.code)});
+  const PigeonActionCodeInfo info = As<PigeonActionCodeInfo>(checked);
+  EXPECT_EQ(info.operation(), 1);
+  EXPECT_EQ(info.data().email(), email);
+  EXPECT_EQ(info.data().previous_email(), std::nullopt);
+  Answer confirmed =
+      Call(HostChannel("confirmPasswordReset"),
+           {wire::String(reset.code), wire::String("n3w-s3cret")});
+  ASSERT_TRUE(confirmed.success) << confirmed.code << " " << confirmed.message;
+  Answer again = Call(HostChannel("confirmPasswordReset"),
+                      {wire::String(reset.code), wire::String("an0ther!")});
+  EXPECT_EQ(again.code, "invalid-action-code") << again.message;
+  Answer old_password = Call(HostChannel("signInWithEmailAndPassword"),
+                             {wire::String(email), wire::String("0ld-s3cret")});
+  EXPECT_FALSE(old_password.success);
+  Answer signed_in = Call(HostChannel("signInWithEmailAndPassword"),
+                          {wire::String(email), wire::String("n3w-s3cret")});
+  ASSERT_TRUE(signed_in.success) << signed_in.code << " " << signed_in.message;
+
+  // A change of address, with settings and without a printed word.
+  const std::string new_email = UniqueEmail("moved");
+  ::testing::internal::CaptureStdout();
+  Answer change =
+      Call(UserChannel("verifyBeforeUpdateEmail"),
+           {wire::String(new_email), Settings("https://example.com/moved")});
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+              ::testing::Not(::testing::HasSubstr("ActionCodeSettings")));
+  ASSERT_TRUE(change.success) << change.code << " " << change.message;
+  const firebase::test::OobCode moved =
+      Mailed(email, "VERIFY_AND_CHANGE_EMAIL");
+  EXPECT_EQ(firebase::auth::QueryParameter(moved.link, "continueUrl"),
+            "https://example.com/moved");
+  const PigeonActionCodeInfo move_info = As<PigeonActionCodeInfo>(
+      Call(HostChannel("checkActionCode"), {wire::String(moved.code)}));
+  EXPECT_EQ(move_info.operation(), 5);
+  EXPECT_EQ(move_info.data().email(), new_email);
+  EXPECT_EQ(move_info.data().previous_email(), email);
+  ASSERT_TRUE(
+      Call(HostChannel("applyActionCode"), {wire::String(moved.code)}).success);
+  EXPECT_EQ(As<PigeonUserDetails>(Call(UserChannel("reload"), {}))
+                .user_info()
+                .email(),
+            new_email);
+  EXPECT_TRUE(Call(UserChannel("delete"), {}).success);
+}
+
+TEST_F(AuthPluginEmulatorTest, EmailLinkSignInThroughTheChannels) {
+  const auto [state, token] = Listen();
+  EXPECT_EQ(Event(state, 0), "");
+  const std::string email = UniqueEmail("link");
+  Answer created = Call(HostChannel("signInWithEmailLink"),
+                        {wire::String(email), wire::String(SignInLink(email))});
+  ASSERT_TRUE(created.success) << created.code << " " << created.message;
+  const PigeonUserCredential first = As<PigeonUserCredential>(created);
+  ASSERT_NE(first.additional_user_info(), nullptr);
+  EXPECT_TRUE(first.additional_user_info()->is_new_user());
+  const std::string uid = first.user()->user_info().uid();
+  EXPECT_EQ(first.user()->user_info().email(), email);
+  EXPECT_EQ(Event(state, 1), uid);
+  EXPECT_EQ(Event(token, 1), uid);
+
+  // Again, through a link wrapped as a short link and an app's URL scheme.
+  ASSERT_TRUE(Call(HostChannel("signOut"), {}).success);
+  const std::string wrapped =
+      "com.example.app://finish?deep_link_id=" +
+      firebase::auth::PercentEncode(
+          "https://example.page.link/?link=" +
+          firebase::auth::PercentEncode(SignInLink(email)));
+  Answer existing = Call(HostChannel("signInWithEmailLink"),
+                         {wire::String(email), wire::String(wrapped)});
+  ASSERT_TRUE(existing.success) << existing.code << " " << existing.message;
+  const PigeonUserCredential second = As<PigeonUserCredential>(existing);
+  EXPECT_FALSE(second.additional_user_info()->is_new_user());
+  EXPECT_EQ(second.user()->user_info().uid(), uid);
+
+  // Refused: a link without a code, a code mailed to another address.
+  Answer no_code =
+      Call(HostChannel("signInWithEmailLink"),
+           {wire::String(email), wire::String("https://example.com/in")});
+  EXPECT_EQ(no_code.code, "invalid-action-code") << no_code.message;
+  Answer other = Call(
+      HostChannel("signInWithEmailLink"),
+      {wire::String(UniqueEmail("other")), wire::String(SignInLink(email))});
+  EXPECT_EQ(other.code, "invalid-email") << other.message;
+
+  // The "emailLink" credential: re-authentication of the same user, then
+  // a link to an anonymous user, who gets the address.
+  Answer reauthenticated =
+      Call(UserChannel("reauthenticateWithCredential"),
+           {EmailLinkCredential(email, SignInLink(email))});
+  EXPECT_TRUE(reauthenticated.success)
+      << reauthenticated.code << " " << reauthenticated.message;
+  ASSERT_TRUE(Call(HostChannel("signInAnonymously"), {}).success);
+  const std::string anonymous_email = UniqueEmail("anonymous");
+  Answer linked =
+      Call(UserChannel("linkWithCredential"),
+           {EmailLinkCredential(anonymous_email, SignInLink(anonymous_email))});
+  ASSERT_TRUE(linked.success) << linked.code << " " << linked.message;
+  const PigeonUserInfo linked_user =
+      As<PigeonUserCredential>(linked).user()->user_info();
+  EXPECT_EQ(linked_user.email(), anonymous_email);
+  EXPECT_FALSE(linked_user.is_anonymous());
+  Answer credential = SignInWithCredential(
+      {wire::String("signInMethod"), wire::String("emailLink"),
+       wire::String("email"), wire::String(email), wire::String("emailLink"),
+       wire::String(SignInLink(email))});
+  ASSERT_TRUE(credential.success) << credential.code << credential.message;
+  EXPECT_EQ(As<PigeonUserCredential>(credential).user()->user_info().uid(),
+            uid);
 }
 
 }  // namespace

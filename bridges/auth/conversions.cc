@@ -165,7 +165,7 @@ PigeonUserCredential UserCredentialFromAuthResult(
   PigeonUserCredential credential;
   credential.set_user(UserDetailsFromUser(result.user));
   const auth::AdditionalUserInfo& additional = result.additional_user_info;
-  PigeonAdditionalUserInfo info(false);
+  PigeonAdditionalUserInfo info(additional.is_new_user);
   info.set_provider_id(additional.provider_id);
   info.set_username(additional.user_name);
   info.set_profile(MapFromVariantMap(additional.profile));
@@ -188,6 +188,18 @@ PigeonUserCredential UserCredentialFromUser(const auth::User& user) {
   PigeonUserCredential credential;
   credential.set_user(PigeonUserDetails(UserInfoFromUser(user), {}));
   return credential;
+}
+
+PigeonActionCodeInfo ActionCodeInfoFromEngine(
+    const auth::ActionCodeInfo& info) {
+  PigeonActionCodeInfoData data;
+  if (!info.email.empty()) data.set_email(info.email);
+  if (!info.previous_email.empty())
+    data.set_previous_email(info.previous_email);
+  PigeonActionCodeInfo record;
+  record.set_operation(info.operation);
+  record.set_data(std::move(data));
+  return record;
 }
 
 PigeonIdTokenResult IdTokenResultFromToken(const std::string& token) {

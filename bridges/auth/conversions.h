@@ -6,6 +6,7 @@
 
 #include "bridges/auth/host_api.h"
 #include "bridges/auth/records.h"
+#include "firebase/auth/action_code.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/auth_result.h"
@@ -38,14 +39,19 @@ flutter::EncodableMap ProviderMap(
 // The user's linked providers, in order; empty when nobody is signed in.
 flutter::EncodableList ProviderDataList(const firebase::auth::User& user);
 PigeonUserDetails UserDetailsFromUser(const firebase::auth::User& user);
-// The user with the sign-in's additional information; the credential
-// record only after a sign-in through the browser.
+// The user with the sign-in's additional information (the new-user flag
+// as the engine tells it); the credential record only after a sign-in
+// through the browser.
 PigeonUserCredential UserCredentialFromAuthResult(
     const firebase::auth::AuthResult& result);
 // Only the user, with an empty provider list whatever the user has.
 PigeonUserCredential UserCredentialFromUser(const firebase::auth::User& user);
 // Only the token.
 PigeonIdTokenResult IdTokenResultFromToken(const std::string& token);
+// The operation as its enumerator's index; each address null when the
+// engine has none.
+PigeonActionCodeInfo ActionCodeInfoFromEngine(
+    const firebase::auth::ActionCodeInfo& info);
 flutter::EncodableList ProviderIdList(
     const firebase::auth::Auth::FetchProvidersResult& result);
 

@@ -88,11 +88,12 @@ ErrorOr<auth::Credential> CredentialFromMap(const EncodableMap& input) {
     return auth::EmailAuthProvider::GetCredential(email->c_str(),
                                                   secret->c_str());
   }
-  if (*method == "emailLink") {
-    std::printf(
-        "Email link authentication is not supported on this platform.\n");
-    std::fflush(stdout);
-    return auth::Credential();
+  if (*method == kEmailLinkKey) {
+    std::optional<std::string> email = reader.Required(kEmailKey);
+    std::optional<std::string> link = reader.Required(kEmailLinkKey);
+    if (reader.failure()) return Failed(reader.failure());
+    return auth::EmailAuthProvider::GetCredentialWithLink(email->c_str(),
+                                                          link->c_str());
   }
 
   std::optional<std::string> id_token = reader.Optional(kIdTokenKey);
@@ -183,6 +184,41 @@ auth::FederatedOAuthProvider ProviderFromPigeon(
     }
   }
   return auth::FederatedOAuthProvider(std::move(data));
+}
+
+auth::ActionCodeSettings ActionCodeSettingsFromPigeon(
+    const PigeonActionCodeSettings& settings) {
+  auth::ActionCodeSettings engine;
+  engine.url = settings.url();
+  engine.dynamic_link_domain = settings.dynamic_link_domain().value_or("");
+  engine.handle_code_in_app = settings.handle_code_in_app();
+  engine.ios_bundle_id = settings.ios_bundle_id().value_or("");
+  engine.android_package_name = settings.android_package_name().value_or("");
+  engine.android_install_app = settings.android_install_app();
+  engine.android_minimum_version =
+      settings.android_minimum_version().value_or("");
+  engine.link_domain = settings.link_domain().value_or("");
+  return engine;
+}
+
+ErrorOr<auth::ActionCodeSettings> SignInLinkSettingsFromPigeon(
+    const PigeonActionCodeSettings& settings) {
+  if (!settings.handle_code_in_app()) {
+    return FlutterError(auth::kSignInLinkNeedsCodeInAppMessage, "Error");
+  }
+  return ActionCodeSettingsFromPigeon(settings);
+}
+
+auth::AuthSettings AuthSettingsFromPigeon(
+    const PigeonFirebaseAuthSettings& settings) {
+  auth::AuthSettings engine;
+  engine.app_verification_disabled_for_testing =
+      settings.app_verification_disabled_for_testing();
+  engine.user_access_group = settings.user_access_group().value_or("");
+  engine.phone_number = settings.phone_number().value_or("");
+  engine.sms_code = settings.sms_code().value_or("");
+  engine.force_recaptcha_flow = settings.force_recaptcha_flow();
+  return engine;
 }
 
 auth::UserProfile ProfileFromPigeon(const PigeonUserProfile& profile) {

@@ -5,6 +5,8 @@
 
 #include "bridges/auth/host_api.h"
 #include "bridges/auth/records.h"
+#include "firebase/auth/action_code.h"
+#include "firebase/auth/auth.h"
 #include "firebase/auth/credential.h"
 #include "firebase/auth/user.h"
 #include "platform/flutter/encodable_value.h"
@@ -28,12 +30,14 @@ inline constexpr char kAccessTokenKey[] = "accessToken";
 inline constexpr char kRawNonceKey[] = "rawNonce";
 inline constexpr char kVerificationIdKey[] = "verificationId";
 inline constexpr char kSmsCodeKey[] = "smsCode";
+inline constexpr char kEmailLinkKey[] = "emailLink";
 
 // A credential map turned into an engine credential, or the answer to give
 // when it cannot be (a required key missing or not a string, a token the
 // sign-in method needs absent): [text, "Error", null], before the engine is
-// asked. "emailLink" and sign-in methods this host does not know give the
-// invalid Credential(), which the engine refuses.
+// asked. "emailLink" takes the address under "email" and the link under
+// "emailLink". Sign-in methods this host does not know give the invalid
+// Credential(), which the engine refuses.
 ErrorOr<firebase::auth::Credential> CredentialFromMap(
     const flutter::EncodableMap& input);
 
@@ -47,6 +51,19 @@ ErrorOr<firebase::auth::Credential> PhoneCredentialFromMap(
 // parameters; other elements are skipped.
 firebase::auth::FederatedOAuthProvider ProviderFromPigeon(
     const PigeonSignInProvider& sign_in_provider);
+
+// Every field as the engine takes it; an absent text is empty.
+firebase::auth::ActionCodeSettings ActionCodeSettingsFromPigeon(
+    const PigeonActionCodeSettings& settings);
+
+// The settings for a sign-in link, or the argument error to answer
+// ([text, "Error", null], before the engine is asked) when they do not
+// have the link finished in the app.
+ErrorOr<firebase::auth::ActionCodeSettings> SignInLinkSettingsFromPigeon(
+    const PigeonActionCodeSettings& settings);
+
+firebase::auth::AuthSettings AuthSettingsFromPigeon(
+    const PigeonFirebaseAuthSettings& settings);
 
 // A value for each field whose change flag is set (a null value clears the
 // field: the empty text), null for the others (left alone). The texts

@@ -1,6 +1,5 @@
 #include "bridges/auth/firebase_auth_plugin.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -67,6 +66,13 @@ FlutterError InvalidCredentialError() {
 FlutterError Unimplemented(const char* message) {
   return FlutterError(kUnimplementedCode, message,
                       flutter::EncodableValue(false));
+}
+
+// Settings sent with an e-mail request, when there are any.
+std::optional<auth::ActionCodeSettings> OptionalSettings(
+    const PigeonActionCodeSettings* settings) {
+  if (settings == nullptr) return std::nullopt;
+  return ActionCodeSettingsFromPigeon(*settings);
 }
 
 // The Auth's own view of the signed-in user, read without waiting.
@@ -286,26 +292,41 @@ void FirebaseAuthPlugin::UseEmulator(const AuthPigeonFirebaseApp& app,
   result(std::nullopt);
 }
 
-void FirebaseAuthPlugin::ApplyActionCode(const AuthPigeonFirebaseApp&,
-                                         const std::string&,
+void FirebaseAuthPlugin::ApplyActionCode(const AuthPigeonFirebaseApp& app,
+                                         const std::string& code,
                                          VoidResult result) {
-  result(
-      Unimplemented("ApplyActionCode is not available on this platform yet."));
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  InTurn(auth, [auth, code, result = std::move(result)] {
+    AnswerVoid(auth->ApplyActionCode(code.c_str()), result, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::CheckActionCode(
-    const AuthPigeonFirebaseApp&, const std::string&,
+    const AuthPigeonFirebaseApp& app, const std::string& code,
     ValueResult<PigeonActionCodeInfo> result) {
-  result(
-      Unimplemented("CheckActionCode is not available on this platform yet."));
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  InTurn(auth, [auth, code, result = std::move(result)] {
+    AnswerValue(
+        auth->CheckActionCode(code.c_str()), result,
+        [](const Future<auth::ActionCodeInfo>& done) {
+          return ActionCodeInfoFromEngine(*done.result());
+        },
+        UserUnbacked());
+  });
 }
 
-void FirebaseAuthPlugin::ConfirmPasswordReset(const AuthPigeonFirebaseApp&,
-                                              const std::string&,
-                                              const std::string&,
+void FirebaseAuthPlugin::ConfirmPasswordReset(const AuthPigeonFirebaseApp& app,
+                                              const std::string& code,
+                                              const std::string& new_password,
                                               VoidResult result) {
-  result(Unimplemented(
-      "ConfirmPasswordReset is not available on this platform yet."));
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  InTurn(auth, [auth, code, new_password, result = std::move(result)] {
+    AnswerVoid(auth->ConfirmPasswordReset(code.c_str(), new_password.c_str()),
+               result, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::CreateUserWithEmailAndPassword(
@@ -373,10 +394,14 @@ void FirebaseAuthPlugin::SignInWithEmailAndPassword(
 }
 
 void FirebaseAuthPlugin::SignInWithEmailLink(
-    const AuthPigeonFirebaseApp&, const std::string&, const std::string&,
-    ValueResult<PigeonUserCredential> result) {
-  result(Unimplemented(
-      "SignInWithEmailLink is not available on this platform yet."));
+    const AuthPigeonFirebaseApp& app, const std::string& email,
+    const std::string& email_link, ValueResult<PigeonUserCredential> result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  InTurn(auth, [auth, email, email_link, result = std::move(result)] {
+    AnswerValue(auth->SignInWithEmailLink(email.c_str(), email_link.c_str()),
+                result, CredentialOfResult, UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SignInWithProvider(
@@ -420,22 +445,31 @@ void FirebaseAuthPlugin::FetchSignInMethodsForEmail(
 
 void FirebaseAuthPlugin::SendPasswordResetEmail(
     const AuthPigeonFirebaseApp& app, const std::string& email,
-    const PigeonActionCodeSettings* /*action_code_settings*/,
-    VoidResult result) {
+    const PigeonActionCodeSettings* action_code_settings, VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  InTurn(auth, [auth, email, result = std::move(result)] {
-    AnswerVoid(auth->SendPasswordResetEmail(email.c_str()), result,
-               UserUnbacked());
+  std::optional<auth::ActionCodeSettings> settings =
+      OptionalSettings(action_code_settings);
+  InTurn(auth, [auth, email, settings, result = std::move(result)] {
+    AnswerVoid(auth->SendPasswordResetEmail(email.c_str(),
+                                            settings ? &*settings : nullptr),
+               result, UserUnbacked());
   });
 }
 
-void FirebaseAuthPlugin::SendSignInLinkToEmail(const AuthPigeonFirebaseApp&,
-                                               const std::string&,
-                                               const PigeonActionCodeSettings&,
-                                               VoidResult result) {
-  result(Unimplemented(
-      "SendSignInLinkToEmail is not available on this platform yet."));
+void FirebaseAuthPlugin::SendSignInLinkToEmail(
+    const AuthPigeonFirebaseApp& app, const std::string& email,
+    const PigeonActionCodeSettings& action_code_settings, VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  ErrorOr<auth::ActionCodeSettings> settings =
+      SignInLinkSettingsFromPigeon(action_code_settings);
+  if (settings.has_error()) return result(settings.error());
+  InTurn(auth, [auth, email, settings = std::move(settings).TakeValue(),
+                result = std::move(result)] {
+    AnswerVoid(auth->SendSignInLinkToEmail(email.c_str(), settings), result,
+               UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::SetLanguageCode(const AuthPigeonFirebaseApp& app,
@@ -457,17 +491,31 @@ void FirebaseAuthPlugin::SetLanguageCode(const AuthPigeonFirebaseApp& app,
   });
 }
 
-void FirebaseAuthPlugin::SetSettings(const AuthPigeonFirebaseApp&,
-                                     const PigeonFirebaseAuthSettings&,
+void FirebaseAuthPlugin::SetSettings(const AuthPigeonFirebaseApp& app,
+                                     const PigeonFirebaseAuthSettings& settings,
                                      VoidResult result) {
-  result(Unimplemented("SetSettings is not available on this platform yet."));
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  // In turn, as the language code: what was asked before goes out with
+  // the settings of its time.
+  InTurn(auth, [auth, settings = AuthSettingsFromPigeon(settings),
+                result = std::move(result)] {
+    auth->set_settings(settings);
+    result(std::nullopt);
+  });
 }
 
 void FirebaseAuthPlugin::VerifyPasswordResetCode(
-    const AuthPigeonFirebaseApp&, const std::string&,
+    const AuthPigeonFirebaseApp& app, const std::string& code,
     ValueResult<std::string> result) {
-  result(Unimplemented(
-      "VerifyPasswordResetCode is not available on this platform yet."));
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  InTurn(auth, [auth, code, result = std::move(result)] {
+    AnswerValue(
+        auth->VerifyPasswordResetCode(code.c_str()), result,
+        [](const Future<std::string>& done) { return *done.result(); },
+        UserUnbacked());
+  });
 }
 
 void FirebaseAuthPlugin::VerifyPhoneNumber(
@@ -478,10 +526,15 @@ void FirebaseAuthPlugin::VerifyPhoneNumber(
 }
 
 void FirebaseAuthPlugin::RevokeTokenWithAuthorizationCode(
-    const AuthPigeonFirebaseApp&, const std::string&, VoidResult result) {
-  result(Unimplemented(
-      "RevokeTokenWithAuthorizationCode is not available on this platform "
-      "yet."));
+    const AuthPigeonFirebaseApp& app, const std::string& authorization_code,
+    VoidResult result) {
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  InTurn(auth, [auth, authorization_code, result = std::move(result)] {
+    AnswerVoid(
+        auth->RevokeTokenWithAuthorizationCode(authorization_code.c_str()),
+        result, UserUnbacked());
+  });
 }
 
 // --- FirebaseAuthUserHostApi. Argument conversions happen first, on the
@@ -626,13 +679,15 @@ void FirebaseAuthPlugin::Reload(const AuthPigeonFirebaseApp& app,
 
 void FirebaseAuthPlugin::SendEmailVerification(
     const AuthPigeonFirebaseApp& app,
-    const PigeonActionCodeSettings* /*action_code_settings*/,
-    VoidResult result) {
+    const PigeonActionCodeSettings* action_code_settings, VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  InTurn(auth, [auth, result = std::move(result)] {
-    AnswerVoid(CurrentUserNow(auth).SendEmailVerification(), result,
-               UserUnbacked());
+  std::optional<auth::ActionCodeSettings> settings =
+      OptionalSettings(action_code_settings);
+  InTurn(auth, [auth, settings, result = std::move(result)] {
+    AnswerVoid(CurrentUserNow(auth).SendEmailVerification(settings ? &*settings
+                                                                   : nullptr),
+               result, UserUnbacked());
   });
 }
 
@@ -707,15 +762,11 @@ void FirebaseAuthPlugin::VerifyBeforeUpdateEmail(
     const PigeonActionCodeSettings* action_code_settings, VoidResult result) {
   auth::Auth* auth = AuthForApp(app);
   if (auth == nullptr) return result(NoAppError(app.app_name()));
-  if (action_code_settings != nullptr) {
-    std::printf(
-        "This client does not support using `ActionCodeSettings` for "
-        "`verifyBeforeUpdateEmail()` API currently");
-    std::fflush(stdout);
-  }
-  InTurn(auth, [auth, new_email, result = std::move(result)] {
+  std::optional<auth::ActionCodeSettings> settings =
+      OptionalSettings(action_code_settings);
+  InTurn(auth, [auth, new_email, settings, result = std::move(result)] {
     AnswerVoid(CurrentUserNow(auth).SendEmailVerificationBeforeUpdatingEmail(
-                   new_email.c_str()),
+                   new_email.c_str(), settings ? &*settings : nullptr),
                result, UserUnbacked());
   });
 }

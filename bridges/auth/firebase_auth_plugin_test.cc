@@ -130,6 +130,9 @@ TEST_F(FirebaseAuthPluginTest, ArgumentFailuresAnswerBeforeTheOperation) {
   const wire::Bytes settings = wire::Record(
       131, {wire::String("u"), wire::Null(), wire::Bool(true), wire::Null(),
             wire::Null(), wire::Bool(false), wire::Null(), wire::Null()});
+  const wire::Bytes not_in_app = wire::Record(
+      131, {wire::String("u"), wire::Null(), wire::Bool(false), wire::Null(),
+            wire::Null(), wire::Bool(false), wire::Null(), wire::Null()});
   const struct {
     std::string channel;
     wire::Bytes message;
@@ -144,6 +147,9 @@ TEST_F(FirebaseAuthPluginTest, ArgumentFailuresAnswerBeforeTheOperation) {
       {HostChannel("sendSignInLinkToEmail"),
        wire::List({App(), wire::String("e"), wire::Null()}),
        wire::ErrorReply("action_code_settings_arg unexpectedly null.")},
+      {HostChannel("sendSignInLinkToEmail"),
+       wire::List({App(), wire::String("e"), not_in_app}),
+       wire::ErrorReply(firebase::auth::kSignInLinkNeedsCodeInAppMessage)},
       {UserChannel("updateProfile"), wire::List({App(), wire::Null()}),
        wire::ErrorReply("profile_arg unexpectedly null.")},
       {UserChannel("getIdToken"), wire::List({App(), wire::Int32(1)}),
@@ -180,53 +186,178 @@ TEST_F(FirebaseAuthPluginTest, ArgumentFailuresAnswerBeforeTheOperation) {
 }
 
 TEST_F(FirebaseAuthPluginTest, UnavailableOperationsAnswerUnimplemented) {
-  const wire::Bytes settings = wire::Record(
-      131, {wire::String("u"), wire::Null(), wire::Bool(true), wire::Null(),
-            wire::Null(), wire::Bool(false), wire::Null(), wire::Null()});
-  const wire::Bytes no_app = App("no such app");
+  // Answered without looking at the app.
+  EXPECT_EQ(
+      Send(HostChannel("verifyPhoneNumber"),
+           wire::List({App("no such app"),
+                       wire::Record(
+                           145, {wire::Null(), wire::Int32(5), wire::Null(),
+                                 wire::Null(), wire::Null(), wire::Null()})})),
+      wire::List({wire::String("unimplemented"),
+                  wire::String("VerifyPhoneNumber is not available on this "
+                               "platform yet."),
+                  wire::Bool(false)}));
+}
+
+// Each action-code channel: the request the service gets, and the answer
+// made of its reply, on the wire.
+TEST_F(FirebaseAuthPluginTest, ActionCodeChannelsAnswerFromTheService) {
+  auto ok = [](const std::string& body) {
+    firebase::test::HttpReply reply;
+    reply.body = body;
+    return reply;
+  };
+  firebase::test::HttpReply expired;
+  expired.status = 400;
+  expired.body = FakeAuthService::ErrorBody(400, "EXPIRED_OOB_CODE");
   const struct {
+    const char* what;
     std::string method;
     wire::Bytes message;
-    std::string text;
+    FakeAuthService::Endpoint endpoint;
+    firebase::test::HttpReply reply;
+    wire::Bytes answer;
   } cases[] = {
-      {"applyActionCode", wire::List({no_app, wire::String("c")}),
-       "ApplyActionCode"},
-      {"checkActionCode", wire::List({no_app, wire::String("c")}),
-       "CheckActionCode"},
-      {"confirmPasswordReset",
-       wire::List({no_app, wire::String("c"), wire::String("p")}),
-       "ConfirmPasswordReset"},
-      {"signInWithEmailLink",
-       wire::List({no_app, wire::String("e"), wire::String("l")}),
-       "SignInWithEmailLink"},
-      {"sendSignInLinkToEmail",
-       wire::List({no_app, wire::String("e"), settings}),
-       "SendSignInLinkToEmail"},
-      {"setSettings",
-       wire::List({no_app, wire::Record(134, {wire::Bool(false), wire::Null(),
-                                              wire::Null(), wire::Null(),
-                                              wire::Null()})}),
-       "SetSettings"},
-      {"verifyPasswordResetCode", wire::List({no_app, wire::String("c")}),
-       "VerifyPasswordResetCode"},
-      {"verifyPhoneNumber",
-       wire::List({no_app, wire::Record(145, {wire::Null(), wire::Int32(5),
-                                              wire::Null(), wire::Null(),
-                                              wire::Null(), wire::Null()})}),
-       "VerifyPhoneNumber"},
-      {"revokeTokenWithAuthorizationCode",
-       wire::List({no_app, wire::String("c")}),
-       "RevokeTokenWithAuthorizationCode"},
+      {"apply", "applyActionCode", wire::List({App(), wire::String("c1")}),
+       FakeAuthService::kSetAccountInfo, ok(R"({"localId":"u"})"),
+       wire::List({wire::Null()})},
+      {"check a change of address", "checkActionCode",
+       wire::List({App(), wire::String("c1")}), FakeAuthService::kResetPassword,
+       ok(R"({"requestType":"VERIFY_AND_CHANGE_EMAIL","email":"old@b.c",)"
+          R"("newEmail":"new@b.c"})"),
+       wire::List({wire::Record(
+           129,
+           {wire::Int32(5), wire::Record(130, {wire::String("new@b.c"),
+                                               wire::String("old@b.c")})})})},
+      {"check a sign-in code", "checkActionCode",
+       wire::List({App(), wire::String("c1")}), FakeAuthService::kResetPassword,
+       ok(R"({"requestType":"EMAIL_SIGNIN"})"),
+       wire::List({wire::Record(
+           129, {wire::Int32(4),
+                 wire::Record(130, {wire::Null(), wire::Null()})})})},
+      {"check an expired code", "checkActionCode",
+       wire::List({App(), wire::String("c1")}), FakeAuthService::kResetPassword,
+       expired,
+       Error("expired-action-code", "The out of band code has expired.")},
+      {"verify a reset code", "verifyPasswordResetCode",
+       wire::List({App(), wire::String("c1")}), FakeAuthService::kResetPassword,
+       ok(R"({"requestType":"PASSWORD_RESET","email":"a@b.c"})"),
+       wire::List({wire::String("a@b.c")})},
+      {"verify a code of another kind", "verifyPasswordResetCode",
+       wire::List({App(), wire::String("c1")}), FakeAuthService::kResetPassword,
+       ok(R"({"requestType":"VERIFY_EMAIL","email":"a@b.c"})"),
+       Error("invalid-action-code",
+             firebase::auth::GetAuthErrorMessage(
+                 firebase::auth::kAuthErrorInvalidActionCode))},
+      {"confirm", "confirmPasswordReset",
+       wire::List({App(), wire::String("c1"), wire::String("n3w-pw")}),
+       FakeAuthService::kResetPassword,
+       ok(R"({"requestType":"PASSWORD_RESET","email":"a@b.c"})"),
+       wire::List({wire::Null()})},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(
-        Send(HostChannel(c.method), c.message),
-        wire::List({wire::String("unimplemented"),
-                    wire::String(c.text + " is not available on this platform "
-                                          "yet."),
-                    wire::Bool(false)}))
-        << c.method;
+    session_.service().SetReply(c.endpoint, c.reply);
+    session_.service().ClearRequests();
+    EXPECT_EQ(Send(HostChannel(c.method), c.message), c.answer) << c.what;
+    const auto requests = session_.service().requests();
+    ASSERT_EQ(requests.size(), 1u) << c.what;
+    EXPECT_EQ(requests[0].path, FakeAuthService::Path(c.endpoint)) << c.what;
+    EXPECT_EQ(BodyMember(requests[0], "oobCode"), "c1") << c.what;
+    EXPECT_EQ(BodyMember(requests[0], "idToken"), "<absent>") << c.what;
   }
+  EXPECT_EQ(BodyMember(session_.service().requests()[0], "newPassword"),
+            "n3w-pw");
+}
+
+// The settings of every e-mail channel reach the service, field by field;
+// verifyBeforeUpdateEmail takes them like the others, without a word.
+TEST_F(FirebaseAuthPluginTest, EmailChannelsSendTheirSettings) {
+  ASSERT_TRUE(Success(SignIn("uid-s", "s@example.com")));
+  firebase::test::HttpReply sent;
+  sent.body = R"({"email":"s@example.com"})";
+  session_.service().SetReply(FakeAuthService::kGetOobConfirmationCode, sent);
+  const wire::Bytes settings = wire::Record(
+      131, {wire::String("https://example.com/go"),
+            wire::String("example.page.link"), wire::Bool(true),
+            wire::String("com.example.ios"),
+            wire::String("com.example.android"), wire::Bool(true),
+            wire::String("12"), wire::String("links.example.com")});
+  const struct {
+    std::string channel;
+    wire::Bytes message;
+    const char* request_type;
+  } cases[] = {
+      {HostChannel("sendPasswordResetEmail"),
+       wire::List({App(), wire::String("a@b.c"), settings}), "PASSWORD_RESET"},
+      {HostChannel("sendSignInLinkToEmail"),
+       wire::List({App(), wire::String("a@b.c"), settings}), "EMAIL_SIGNIN"},
+      {UserChannel("sendEmailVerification"), wire::List({App(), settings}),
+       "VERIFY_EMAIL"},
+      {UserChannel("verifyBeforeUpdateEmail"),
+       wire::List({App(), wire::String("n@b.c"), settings}),
+       "VERIFY_AND_CHANGE_EMAIL"},
+  };
+  for (const auto& c : cases) {
+    session_.service().ClearRequests();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Send(c.channel, c.message), wire::List({wire::Null()}))
+        << c.channel;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << c.channel;
+    const auto requests = session_.service().requests();
+    ASSERT_EQ(requests.size(), 1u) << c.channel;
+    const firebase::test::HttpRequestRecord& request = requests[0];
+    EXPECT_EQ(BodyMember(request, "requestType"), c.request_type);
+    EXPECT_EQ(BodyMember(request, "continueUrl"), "https://example.com/go");
+    EXPECT_EQ(BodyMember(request, "dynamicLinkDomain"), "example.page.link");
+    EXPECT_EQ(BodyMember(request, "iOSBundleId"), "com.example.ios");
+    EXPECT_EQ(BodyMember(request, "androidPackageName"), "com.example.android");
+    EXPECT_EQ(BodyMember(request, "androidMinimumVersion"), "12");
+    EXPECT_EQ(BodyMember(request, "linkDomain"), "links.example.com");
+    const firebase::Variant body = firebase::test::RequestBody(request);
+    for (const char* flag : {"canHandleCodeInApp", "androidInstallApp"}) {
+      auto it = body.map().find(firebase::Variant(flag));
+      ASSERT_NE(it, body.map().end()) << flag;
+      EXPECT_TRUE(it->second.bool_value()) << flag;
+    }
+  }
+}
+
+// The emulator has no revocation endpoint: the fake's stands in.
+TEST_F(FirebaseAuthPluginTest, RevocationSendsTheSignedInUsersToken) {
+  ASSERT_TRUE(Success(SignIn("uid-r", "r@example.com")));
+  firebase::test::HttpReply revoked;
+  revoked.body = "{}";
+  session_.service().SetReply(FakeAuthService::kRevokeToken, revoked);
+  session_.service().ClearRequests();
+  EXPECT_EQ(Send(HostChannel("revokeTokenWithAuthorizationCode"),
+                 wire::List({App(), wire::String("apple-code")})),
+            wire::List({wire::Null()}));
+  const auto requests = session_.service().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path,
+            FakeAuthService::Path(FakeAuthService::kRevokeToken));
+  EXPECT_EQ(BodyMember(requests[0], "idToken"), "token-uid-r");
+  EXPECT_EQ(BodyMember(requests[0], "providerId"), "apple.com");
+  EXPECT_EQ(BodyMember(requests[0], "tokenType"), "CODE");
+  EXPECT_EQ(BodyMember(requests[0], "token"), "apple-code");
+}
+
+TEST_F(FirebaseAuthPluginTest, SettingsAreKeptByTheEngine) {
+  EXPECT_EQ(
+      Send(HostChannel("setSettings"),
+           wire::List({App(), wire::Record(134, {wire::Bool(true),
+                                                 wire::String("group.example"),
+                                                 wire::String("+15555550100"),
+                                                 wire::String("123456"),
+                                                 wire::Bool(false)})})),
+      wire::List({wire::Null()}));
+  const firebase::auth::AuthSettings kept = session_.auth()->settings();
+  EXPECT_TRUE(kept.app_verification_disabled_for_testing);
+  EXPECT_EQ(kept.user_access_group, "group.example");
+  EXPECT_EQ(kept.phone_number, "+15555550100");
+  EXPECT_EQ(kept.sms_code, "123456");
+  EXPECT_EQ(kept.force_recaptcha_flow, false);
+  EXPECT_EQ(RequestCount(), 0u);
 }
 
 TEST_F(FirebaseAuthPluginTest, AnAppThatDoesNotExistIsAnsweredNoApp) {
@@ -362,17 +493,31 @@ TEST_F(FirebaseAuthPluginTest, UserOperationsWithoutAUserAnswerAtOnce) {
   EXPECT_EQ(Send(UserChannel("delete"), wire::List({App()})), expected);
   EXPECT_EQ(Send(UserChannel("unlink"), wire::List({App(), wire::String("p")})),
             expected);
-  EXPECT_EQ(Send(UserChannel("linkWithCredential"),
-                 wire::List({App(), wire::Map({wire::String("signInMethod"),
-                                               wire::String("emailLink")})})),
+  EXPECT_EQ(
+      Send(UserChannel("linkWithCredential"),
+           wire::List(
+               {App(),
+                wire::Map({wire::String("signInMethod"),
+                           wire::String("emailLink"), wire::String("email"),
+                           wire::String("a@b.c"), wire::String("emailLink"),
+                           wire::String("https://x/"
+                                        "?mode=signIn&oobCode=c")})})),
+      expected);
+  EXPECT_EQ(Send(HostChannel("revokeTokenWithAuthorizationCode"),
+                 wire::List({App(), wire::String("code")})),
             expected);
 }
 
 // Each credential map: a conversion failure answers [text, "Error", null]
 // without asking the engine; the rest reach the engine, which refuses an
-// invalid credential or sends an assertion (the fake answers it with an
-// error).
-enum Outcome { kConversion, kInvalidCredential, kAssertion };
+// invalid credential (or an e-mail link without a code) or sends an
+// assertion (the fake answers it with an error).
+enum Outcome {
+  kConversion,
+  kInvalidCredential,
+  kInvalidActionCode,
+  kAssertion
+};
 
 TEST_F(FirebaseAuthPluginTest, CredentialMapsOfEverySignInMethod) {
   session_.service().SetError(FakeAuthService::kVerifyAssertion, 400,
@@ -413,9 +558,15 @@ TEST_F(FirebaseAuthPluginTest, CredentialMapsOfEverySignInMethod) {
                   wire::String("apple.com"), wire::String("idToken"),
                   wire::String("i")}),
        kConversion, ""},
-      {"emailLink", wire::Map({method, wire::String("emailLink")}),
-       kInvalidCredential,
-       "Email link authentication is not supported on this platform.\n"},
+      {"emailLink without the link",
+       wire::Map({method, wire::String("emailLink"), wire::String("email"),
+                  wire::String("e")}),
+       kConversion, ""},
+      {"emailLink without a code in the link",
+       wire::Map({method, wire::String("emailLink"), wire::String("email"),
+                  wire::String("e"), wire::String("emailLink"),
+                  wire::String("https://example.com/?mode=signIn")}),
+       kInvalidActionCode, ""},
       {"apple.com", wire::Map({method, wire::String("apple.com")}),
        kInvalidCredential,
        "Support for an auth provider with identifier 'apple.com' is not "
@@ -467,6 +618,10 @@ TEST_F(FirebaseAuthPluginTest, CredentialMapsOfEverySignInMethod) {
         break;
       case kInvalidCredential:
         EXPECT_EQ(list[0], EncodableValue("invalid-credential")) << c.what;
+        EXPECT_EQ(RequestCount(), 0u) << c.what;
+        break;
+      case kInvalidActionCode:
+        EXPECT_EQ(list[0], EncodableValue("invalid-action-code")) << c.what;
         EXPECT_EQ(RequestCount(), 0u) << c.what;
         break;
       case kAssertion:

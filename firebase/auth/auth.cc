@@ -445,6 +445,20 @@ void Auth::set_language_code(const char* language_code) {
 
 void Auth::ClearLanguageCode() { set_language_code(nullptr); }
 
+AuthSettings Auth::settings() const {
+  if (auth_data_ == nullptr) return AuthSettings();
+  AuthImpl* impl = auth_data_->auth_impl.get();
+  MutexLock lock(impl->settings_mutex);
+  return impl->settings;
+}
+
+void Auth::set_settings(const AuthSettings& settings) {
+  if (auth_data_ == nullptr) return;
+  AuthImpl* impl = auth_data_->auth_impl.get();
+  MutexLock lock(impl->settings_mutex);
+  impl->settings = settings;
+}
+
 std::string LanguageCode(AuthData* auth_data) {
   AuthImpl* impl = auth_data->auth_impl.get();
   MutexLock lock(impl->settings_mutex);

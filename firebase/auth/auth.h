@@ -2,10 +2,12 @@
 #define FIREBASE_AUTH_AUTH_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "firebase/app/app_initializer.h"
+#include "firebase/auth/action_code.h"
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/auth_result.h"
 #include "firebase/auth/credential.h"
@@ -21,6 +23,21 @@ namespace auth {
 class Auth;
 struct AuthData;
 struct ListenerRegistration;
+
+// The refusal of SendSignInLinkToEmail when the settings do not have the
+// link finished in the app.
+extern const char kSignInLinkNeedsCodeInAppMessage[];
+
+// Settings an app gives its Auth, kept for the phone-number flows, which
+// read them. user_access_group names a keychain group on Apple systems and
+// means nothing on the desktop: kept, never read.
+struct AuthSettings {
+  bool app_verification_disabled_for_testing = false;
+  std::string user_access_group;
+  std::string phone_number;
+  std::string sms_code;
+  std::optional<bool> force_recaptcha_flow;
+};
 
 // Told when somebody signs in or out. A listener may be registered with
 // several Auth objects; destroying it unregisters it from all of them.
@@ -157,8 +174,55 @@ class Auth {
                                                     const char* password);
   Future<AuthResult> CreateUserWithEmailAndPasswordLastResult() const;
 
-  Future<void> SendPasswordResetEmail(const char* email);
+  // With settings, the e-mail's link is made as they say.
+  Future<void> SendPasswordResetEmail(
+      const char* email, const ActionCodeSettings* settings = nullptr);
   Future<void> SendPasswordResetEmailLastResult() const;
+
+  // E-mail action codes (the "oobCode" of an e-mail's link). An empty code
+  // fails at once with kAuthErrorInvalidActionCode.
+  //
+  // Applies a code that verifies, changes or recovers an address. The
+  // signed-in user is not read again: its next Reload() shows the change.
+  Future<void> ApplyActionCode(const char* code);
+  Future<void> ApplyActionCodeLastResult() const;
+  // What a code is for, and the addresses it is about. The code stays
+  // usable.
+  Future<ActionCodeInfo> CheckActionCode(const char* code);
+  Future<ActionCodeInfo> CheckActionCodeLastResult() const;
+  // The address of a password-reset code; a code of another kind fails
+  // with kAuthErrorInvalidActionCode. The code stays usable.
+  Future<std::string> VerifyPasswordResetCode(const char* code);
+  Future<std::string> VerifyPasswordResetCodeLastResult() const;
+  // Sets the password of a password-reset code's account and uses the
+  // code up. An empty password fails at once with kAuthErrorMissingPassword
+  // (the service would take the request for a mere question about the
+  // code).
+  Future<void> ConfirmPasswordReset(const char* code, const char* new_password);
+  Future<void> ConfirmPasswordResetLastResult() const;
+
+  // Sends a link that signs the address's owner in. The settings must have
+  // the link finished in the app (handle_code_in_app), else the future
+  // fails at once with kAuthErrorFailure and
+  // kSignInLinkNeedsCodeInAppMessage.
+  Future<void> SendSignInLinkToEmail(const char* email,
+                                     const ActionCodeSettings& settings);
+  Future<void> SendSignInLinkToEmailLastResult() const;
+  // Signs in with such a link (as SignInCodeFromLink reads it; a link
+  // without a sign-in code fails at once with kAuthErrorInvalidActionCode),
+  // making the account when there is none; the result tells which.
+  Future<AuthResult> SignInWithEmailLink(const char* email,
+                                         const char* email_link);
+  Future<AuthResult> SignInWithEmailLinkLastResult() const;
+
+  // Revokes the token behind an Apple sign-in's authorization code, with
+  // the signed-in user's ID token. Nobody signed in: an invalid future.
+  Future<void> RevokeTokenWithAuthorizationCode(const char* authorization_code);
+  Future<void> RevokeTokenWithAuthorizationCodeLastResult() const;
+
+  // Kept as given, answered as kept.
+  AuthSettings settings() const;
+  void set_settings(const AuthSettings& settings);
 
   // Forgets the signed-in user at once and tells the listeners (each list
   // only when it had something to forget). A browser sign-in in progress

@@ -55,6 +55,13 @@ enum AuthApiFunction {
   kUserFn_Delete,
   kUserFn_GetTokenRefresher,
   kUserFn_GetTokenFromRegistry,
+  kAuthFn_ApplyActionCode,
+  kAuthFn_CheckActionCode,
+  kAuthFn_VerifyPasswordResetCode,
+  kAuthFn_ConfirmPasswordReset,
+  kAuthFn_SendSignInLinkToEmail,
+  kAuthFn_SignInWithEmailLink,
+  kAuthFn_RevokeTokenWithAuthorizationCode,
   kNumAuthFunctions
 };
 
@@ -169,6 +176,7 @@ struct AuthImpl {
   // Set on the caller's thread, read on the worker.
   Mutex settings_mutex;
   std::string language_code GUARDED_BY(settings_mutex);
+  AuthSettings settings GUARDED_BY(settings_mutex);
   std::string emulator_address GUARDED_BY(settings_mutex);
   bool environment_emulator_warned GUARDED_BY(settings_mutex) = false;
 };

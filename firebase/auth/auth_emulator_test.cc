@@ -15,9 +15,11 @@
 #include "firebase/auth/auth_response.h"
 #include "firebase/auth/emulator_address.h"
 #include "firebase/auth/requests.h"
+#include "firebase/auth/url_encoding.h"
 #include "firebase/rest/transport_curl.h"
 #include "firebase/util/base64.h"
 #include "testing/auth_worker.h"
+#include "testing/emulator_oob_codes.h"
 #include "testing/future_wait.h"
 #include "testing/memory_user_store.h"
 #include "testing/test_apps.h"
@@ -65,6 +67,7 @@ class AuthEmulatorTest : public ::testing::Test {
   void SetUp() override {
     std::string address = firebase::test::EmulatorAddress();
     if (address.empty()) GTEST_SKIP() << "no local auth emulator";
+    address_ = address;
     // The user is kept in the private Secret Service when there is one,
     // never in the developer's own.
     if (!firebase::test::PrivateKeyringAvailable()) store_.emplace();
@@ -103,6 +106,27 @@ class AuthEmulatorTest : public ::testing::Test {
     return auth_->current_user().uid();
   }
 
+  // The newest code of a kind the emulator mailed to `email`.
+  firebase::test::OobCode Mailed(const std::string& email,
+                                 const char* request_type) {
+    firebase::test::OobCode code =
+        firebase::test::LatestOobCode(address_, email, request_type);
+    EXPECT_FALSE(code.code.empty()) << request_type << " to " << email;
+    return code;
+  }
+
+  // Mails a sign-in link to `email`; the link.
+  std::string SignInLink(const std::string& email) {
+    ActionCodeSettings settings;
+    settings.url = "https://example.com/finish";
+    settings.handle_code_in_app = true;
+    Future<void> sent =
+        Finish(auth_->SendSignInLinkToEmail(email.c_str(), settings));
+    EXPECT_EQ(sent.error(), kAuthErrorNone) << sent.error_message();
+    return Mailed(email, "EMAIL_SIGNIN").link;
+  }
+
+  std::string address_;
   std::optional<firebase::test::MemoryUserStore> store_;
   std::unique_ptr<App> app_;
   std::unique_ptr<Auth> auth_;
@@ -351,6 +375,231 @@ TEST_F(AuthEmulatorTest, ForcedFreshTokenThenDelete) {
   EXPECT_EQ(Finish(auth_->SignInWithEmailAndPassword(email.c_str(), "s3cret!!"))
                 .error(),
             kAuthErrorUserNotFound);
+}
+
+TEST_F(AuthEmulatorTest, PasswordResetWithTheMailedCode) {
+  const std::string email = UniqueEmail("reset");
+  const std::string uid = CreateAccount(email, "0ld-s3cret");
+  auth_->SignOut();
+
+  ActionCodeSettings settings;
+  settings.url = "https://example.com/after-reset";
+  Future<void> sent =
+      Finish(auth_->SendPasswordResetEmail(email.c_str(), &settings));
+  ASSERT_EQ(sent.error(), kAuthErrorNone) << sent.error_message();
+  const firebase::test::OobCode mailed = Mailed(email, "PASSWORD_RESET");
+  // The settings were sent: the link leads on to the continue URL.
+  EXPECT_EQ(QueryParameter(mailed.link, "continueUrl"),
+            "https://example.com/after-reset");
+
+  Future<std::string> verified =
+      Finish(auth_->VerifyPasswordResetCode(mailed.code.c_str()));
+  ASSERT_EQ(verified.error(), kAuthErrorNone) << verified.error_message();
+  EXPECT_EQ(*verified.result(), email);
+  Future<void> confirmed =
+      Finish(auth_->ConfirmPasswordReset(mailed.code.c_str(), "n3w-s3cret"));
+  ASSERT_EQ(confirmed.error(), kAuthErrorNone) << confirmed.error_message();
+
+  Future<AuthResult> old_password =
+      Finish(auth_->SignInWithEmailAndPassword(email.c_str(), "0ld-s3cret"));
+  EXPECT_TRUE(old_password.error() == kAuthErrorWrongPassword ||
+              old_password.error() == kAuthErrorInvalidCredential)
+      << old_password.error();
+  Future<AuthResult> signed_in =
+      Finish(auth_->SignInWithEmailAndPassword(email.c_str(), "n3w-s3cret"));
+  ASSERT_EQ(signed_in.error(), kAuthErrorNone) << signed_in.error_message();
+  EXPECT_EQ(signed_in.result()->user.uid(), uid);
+
+  // The code is used up.
+  EXPECT_EQ(Finish(auth_->ConfirmPasswordReset(mailed.code.c_str(), "an0ther!"))
+                .error(),
+            kAuthErrorInvalidActionCode);
+  EXPECT_EQ(Finish(auth_->VerifyPasswordResetCode(mailed.code.c_str())).error(),
+            kAuthErrorInvalidActionCode);
+  EXPECT_EQ(
+      Finish(auth_->ConfirmPasswordReset("no-such-code", "an0ther!")).error(),
+      kAuthErrorInvalidActionCode);
+}
+
+TEST_F(AuthEmulatorTest, VerificationAppliedShowsAfterReload) {
+  CreateAccount(UniqueEmail("verified"));
+  User user = auth_->current_user();
+  ASSERT_EQ(Finish(user.SendEmailVerification()).error(), kAuthErrorNone);
+  const firebase::test::OobCode mailed = Mailed(user.email(), "VERIFY_EMAIL");
+  // Not a password-reset code: refused, and still usable.
+  EXPECT_EQ(Finish(auth_->VerifyPasswordResetCode(mailed.code.c_str())).error(),
+            kAuthErrorInvalidActionCode);
+
+  Future<void> applied = Finish(auth_->ApplyActionCode(mailed.code.c_str()));
+  ASSERT_EQ(applied.error(), kAuthErrorNone) << applied.error_message();
+  EXPECT_FALSE(user.is_email_verified());  // Until the user is read again.
+  ASSERT_EQ(Finish(user.Reload()).error(), kAuthErrorNone);
+  EXPECT_TRUE(user.is_email_verified());
+  EXPECT_EQ(Finish(auth_->ApplyActionCode(mailed.code.c_str())).error(),
+            kAuthErrorInvalidActionCode);
+}
+
+TEST_F(AuthEmulatorTest, ChangeOfAddressAppliedShowsAfterReload) {
+  const std::string old_email = UniqueEmail("before");
+  const std::string uid = CreateAccount(old_email);
+  User user = auth_->current_user();
+  const std::string new_email = UniqueEmail("after");
+  ActionCodeSettings settings;
+  settings.url = "https://example.com/changed";
+  ASSERT_EQ(Finish(user.SendEmailVerificationBeforeUpdatingEmail(
+                       new_email.c_str(), &settings))
+                .error(),
+            kAuthErrorNone);
+  const firebase::test::OobCode mailed =
+      Mailed(old_email, "VERIFY_AND_CHANGE_EMAIL");
+  EXPECT_EQ(mailed.new_email, new_email);
+  EXPECT_EQ(QueryParameter(mailed.link, "continueUrl"),
+            "https://example.com/changed");
+
+  ASSERT_EQ(Finish(auth_->ApplyActionCode(mailed.code.c_str())).error(),
+            kAuthErrorNone);
+  EXPECT_EQ(user.email(), old_email);
+  ASSERT_EQ(Finish(user.Reload()).error(), kAuthErrorNone);
+  EXPECT_EQ(user.email(), new_email);
+  EXPECT_TRUE(user.is_email_verified());
+  EXPECT_EQ(user.uid(), uid);
+}
+
+// One code of every kind the emulator mails, each asked about: what it is
+// for and which addresses it names.
+TEST_F(AuthEmulatorTest, CheckActionCodeOfEveryKind) {
+  const std::string email = UniqueEmail("check");
+  CreateAccount(email);
+  User user = auth_->current_user();
+  const std::string changed = UniqueEmail("changed");
+  const std::string renamed = UniqueEmail("renamed");
+  const std::string link_email = UniqueEmail("link");
+  ASSERT_EQ(Finish(auth_->SendPasswordResetEmail(email.c_str())).error(),
+            kAuthErrorNone);
+  ASSERT_EQ(Finish(user.SendEmailVerification()).error(), kAuthErrorNone);
+  ASSERT_EQ(
+      Finish(user.SendEmailVerificationBeforeUpdatingEmail(changed.c_str()))
+          .error(),
+      kAuthErrorNone);
+  SignInLink(link_email);
+  // Changing the address mails the old one a code that takes it back.
+  ASSERT_EQ(Finish(user.UpdateEmail(renamed.c_str())).error(), kAuthErrorNone);
+
+  const struct {
+    const char* request_type;
+    std::string mailed_to;
+    ActionCodeOperation operation;
+    std::string email;
+    std::string previous_email;
+  } cases[] = {
+      {"PASSWORD_RESET", email, kActionCodeOperationPasswordReset, email, ""},
+      {"VERIFY_EMAIL", email, kActionCodeOperationVerifyEmail, email, ""},
+      {"VERIFY_AND_CHANGE_EMAIL", email,
+       kActionCodeOperationVerifyAndChangeEmail, changed, email},
+      // The emulator names no address for a sign-in code.
+      {"EMAIL_SIGNIN", link_email, kActionCodeOperationEmailSignIn, "", ""},
+      {"RECOVER_EMAIL", email, kActionCodeOperationRecoverEmail, email, ""},
+  };
+  for (const auto& c : cases) {
+    const firebase::test::OobCode mailed = Mailed(c.mailed_to, c.request_type);
+    Future<ActionCodeInfo> checked =
+        Finish(auth_->CheckActionCode(mailed.code.c_str()));
+    ASSERT_EQ(checked.error(), kAuthErrorNone)
+        << c.request_type << ": " << checked.error_message();
+    EXPECT_EQ(checked.result()->operation, c.operation) << c.request_type;
+    EXPECT_EQ(checked.result()->email, c.email) << c.request_type;
+    EXPECT_EQ(checked.result()->previous_email, c.previous_email)
+        << c.request_type;
+  }
+  EXPECT_EQ(Finish(auth_->CheckActionCode("no-such-code")).error(),
+            kAuthErrorInvalidActionCode);
+}
+
+TEST_F(AuthEmulatorTest, EmailLinkSignIns) {
+  const std::string email = UniqueEmail("linked");
+  // A new account, told as new.
+  Future<AuthResult> created = Finish(
+      auth_->SignInWithEmailLink(email.c_str(), SignInLink(email).c_str()));
+  ASSERT_EQ(created.error(), kAuthErrorNone) << created.error_message();
+  EXPECT_TRUE(created.result()->additional_user_info.is_new_user);
+  const std::string uid = created.result()->user.uid();
+  EXPECT_EQ(auth_->current_user().email(), email);
+  EXPECT_TRUE(auth_->current_user().is_email_verified());
+  EXPECT_FALSE(auth_->current_user().is_anonymous());
+  auth_->SignOut();
+
+  // The same account again, through links wrapped once and twice.
+  auto wrapped_once = [](const std::string& link) {
+    return "https://example.page.link/?link=" + PercentEncode(link) +
+           "&apn=com.example";
+  };
+  auto wrapped_twice = [&](const std::string& link) {
+    return "com.example.app://google/link/?deep_link_id=" +
+           PercentEncode(wrapped_once(link));
+  };
+  for (const std::string& link :
+       {SignInLink(email), wrapped_once(SignInLink(email)),
+        wrapped_twice(SignInLink(email))}) {
+    Future<AuthResult> again =
+        Finish(auth_->SignInWithEmailLink(email.c_str(), link.c_str()));
+    ASSERT_EQ(again.error(), kAuthErrorNone) << link;
+    EXPECT_FALSE(again.result()->additional_user_info.is_new_user);
+    EXPECT_EQ(again.result()->user.uid(), uid);
+  }
+
+  // Refused: a link without a code (before any request), a code mailed
+  // to another address, a code used up.
+  const std::string link = SignInLink(email);
+  EXPECT_EQ(Finish(auth_->SignInWithEmailLink(email.c_str(),
+                                              "https://example.com/finish"))
+                .error(),
+            kAuthErrorInvalidActionCode);
+  const std::string other = UniqueEmail("other");
+  EXPECT_EQ(
+      Finish(auth_->SignInWithEmailLink(other.c_str(), link.c_str())).error(),
+      kAuthErrorInvalidEmail);
+  ASSERT_EQ(
+      Finish(auth_->SignInWithEmailLink(email.c_str(), link.c_str())).error(),
+      kAuthErrorNone);
+  EXPECT_EQ(
+      Finish(auth_->SignInWithEmailLink(email.c_str(), link.c_str())).error(),
+      kAuthErrorInvalidActionCode);
+}
+
+TEST_F(AuthEmulatorTest, EmailLinkCredentials) {
+  // Linked to an anonymous user, who keeps the uid and gets the address.
+  ASSERT_EQ(Finish(auth_->SignInAnonymously()).error(), kAuthErrorNone);
+  User user = auth_->current_user();
+  const std::string uid = user.uid();
+  const std::string email = UniqueEmail("anonymous");
+  const std::string link = SignInLink(email);
+  Future<AuthResult> linked = Finish(user.LinkWithCredential(
+      EmailAuthProvider::GetCredentialWithLink(email.c_str(), link.c_str())));
+  ASSERT_EQ(linked.error(), kAuthErrorNone) << linked.error_message();
+  EXPECT_EQ(user.uid(), uid);
+  EXPECT_EQ(user.email(), email);
+  EXPECT_FALSE(user.is_anonymous());
+  ASSERT_EQ(user.provider_data().size(), 1u);
+  EXPECT_EQ(user.provider_data()[0].provider_id(), "password");
+
+  // Re-authenticated with a fresh link; a link of another account is a
+  // mismatch and changes nothing.
+  Future<void> again =
+      Finish(user.Reauthenticate(EmailAuthProvider::GetCredentialWithLink(
+          email.c_str(), SignInLink(email).c_str())));
+  EXPECT_EQ(again.error(), kAuthErrorNone) << again.error_message();
+  const std::string other = UniqueEmail("someone");
+  CreateAccount(other);  // Signs the other in; back to the first:
+  ASSERT_EQ(Finish(auth_->SignInWithCredential(
+                       EmailAuthProvider::GetCredentialWithLink(
+                           email.c_str(), SignInLink(email).c_str())))
+                .error(),
+            kAuthErrorNone);
+  Future<void> mismatch = Finish(auth_->current_user().Reauthenticate(
+      EmailAuthProvider::GetCredentialWithLink(other.c_str(),
+                                               SignInLink(other).c_str())));
+  EXPECT_EQ(mismatch.error(), kAuthErrorUserMismatch);
+  EXPECT_EQ(auth_->current_user().uid(), uid);
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ constexpr ServiceErrorString kServiceErrorStrings[] = {
     // refresh token the service no longer accepts.
     {"INVALID_LOGIN_CREDENTIALS", kAuthErrorInvalidCredential},
     {"INVALID_REFRESH_TOKEN", kAuthErrorInvalidUserToken},
+    // The e-mail actions: a request without its action code or new
+    // address, a continue URL the service refuses, and too many password
+    // resets asked for one account.
+    {"MISSING_OOB_CODE", kAuthErrorInvalidActionCode},
+    {"MISSING_NEW_EMAIL", kAuthErrorMissingEmail},
+    {"INVALID_CONTINUE_URI", kAuthErrorInvalidContinueUri},
+    {"MISSING_CONTINUE_URI", kAuthErrorMissingContinueUri},
+    {"UNAUTHORIZED_DOMAIN", kAuthErrorUnauthorizedDomain},
+    {"RESET_PASSWORD_EXCEED_LIMIT", kAuthErrorTooManyRequests},
 };
 
 constexpr const char kUserTokenMessage[] =
@@ -160,6 +169,13 @@ constexpr AuthErrorMessage kAuthErrorMessages[] = {
     {kAuthErrorSessionExpired,
      "The sms code has expired. Please re-send the verification code to try "
      "again."},
+    {kAuthErrorInvalidContinueUri,
+     "The continue URL provided in the request is invalid."},
+    {kAuthErrorMissingContinueUri,
+     "A continue URL must be provided in the request."},
+    {kAuthErrorUnauthorizedDomain,
+     "The domain of the continue URL is not authorized. Add it to the "
+     "authorized domains of the project in the Firebase Console."},
     {kAuthErrorInvalidProviderId,
      "The requested provider ID is invalid. You must enable this provider in "
      "the console."},

@@ -10,10 +10,10 @@ namespace auth {
 namespace {
 
 TEST(AuthErrorTest, TablesHoldEachEntryOnce) {
-  // 45 strings of the service plus INVALID_LOGIN_CREDENTIALS and
-  // INVALID_REFRESH_TOKEN; 52 messages.
-  EXPECT_EQ(ServiceErrorStrings().size(), 47u);
-  EXPECT_EQ(AuthErrorMessages().size(), 52u);
+  // 45 strings of the service plus INVALID_LOGIN_CREDENTIALS,
+  // INVALID_REFRESH_TOKEN and six of the e-mail actions; 55 messages.
+  EXPECT_EQ(ServiceErrorStrings().size(), 53u);
+  EXPECT_EQ(AuthErrorMessages().size(), 55u);
   std::set<std::string> texts;
   for (const ServiceErrorString& row : ServiceErrorStrings()) {
     EXPECT_TRUE(texts.insert(row.text).second) << row.text;
@@ -50,6 +50,17 @@ TEST(AuthErrorTest, MappingRulesInOrder) {
       {"PASSWORD_LOGIN_DISABLED", "", kAuthErrorOperationNotAllowed},
       {"INVALID_LOGIN_CREDENTIALS", "", kAuthErrorInvalidCredential},
       {"INVALID_REFRESH_TOKEN", "", kAuthErrorInvalidUserToken},
+      {"MISSING_OOB_CODE", "", kAuthErrorInvalidActionCode},
+      {"MISSING_NEW_EMAIL", "", kAuthErrorMissingEmail},
+      {"INVALID_CONTINUE_URI : ((expected an absolute URI with valid scheme "
+       "and host))",
+       "", kAuthErrorInvalidContinueUri},
+      {"UNAUTHORIZED_DOMAIN : Domain not allowlisted by project", "",
+       kAuthErrorUnauthorizedDomain},
+      {"RESET_PASSWORD_EXCEED_LIMIT", "", kAuthErrorTooManyRequests},
+      {"INVALID_EMAIL : The email provided does not match the sign-in email "
+       "address.",
+       "", kAuthErrorInvalidEmail},
       // First word.
       {"WEAK_PASSWORD : Password should be at least 6 characters", "",
        kAuthErrorWeakPassword},

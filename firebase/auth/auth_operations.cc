@@ -1,5 +1,6 @@
 #include "firebase/auth/auth_operations.h"
 
+#include "firebase/auth/email_link.h"
 #include "firebase/auth/requests.h"
 #include "firebase/auth/token_refresh.h"
 #include "firebase/auth/user_persistence.h"
@@ -292,6 +293,17 @@ bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
       return false;
     }
   }
+  if (auto* link =
+          dynamic_cast<const EmailLinkAuthCredential*>(credential.impl())) {
+    if (link->email().empty()) {
+      promise.Fail(kAuthErrorMissingEmail);
+      return false;
+    }
+    if (!SignInCodeFromLink(link->link())) {
+      promise.Fail(kAuthErrorInvalidActionCode);
+      return false;
+    }
+  }
   return true;
 }
 
@@ -307,13 +319,15 @@ std::unique_ptr<AuthRequest> CreateRequestFromCredential(
                                                    email->email().c_str(),
                                                    email->password().c_str());
   }
+  if (auto* link = dynamic_cast<const EmailLinkAuthCredential*>(impl)) {
+    std::optional<std::string> code = SignInCodeFromLink(link->link());
+    if (!code) return nullptr;
+    return std::make_unique<EmailLinkSignInRequest>(
+        *auth_data->app, api_key, link->email().c_str(), code->c_str());
+  }
   auto* idp = dynamic_cast<const IdentityProviderCredential*>(impl);
   if (!FIREBASE_ASSERT(idp != nullptr)) return nullptr;
   return idp->CreateVerifyAssertionRequest(*auth_data->app, api_key);
-}
-
-bool IsPasswordCredential(const Credential& credential) {
-  return dynamic_cast<const EmailAuthCredential*>(credential.impl()) != nullptr;
 }
 
 std::unique_ptr<AuthRequest> RequestForCredential(

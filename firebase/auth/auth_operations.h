@@ -67,6 +67,14 @@ class Promise : public PromiseBase {
   }
 };
 
+// The last result of `operation`; invalid once deletion has begun.
+template <typename T>
+Future<T> LastResultOf(const AuthData* auth_data, int operation) {
+  if (auth_data == nullptr) return Future<T>();
+  return Future<T>(
+      const_cast<AuthData*>(auth_data)->future_impl.LastResult(operation));
+}
+
 // A scheduled operation: its request, owned until the job ends, and the
 // callback that sends it and completes the future.
 struct AuthJob {
@@ -182,20 +190,34 @@ void SignOutUser(AuthData* auth_data);
 bool ApplySignOutRule(AuthData* auth_data, AuthError error);
 
 // Checks made before any request; on failure the future fails with the
-// error and false is returned.
+// error and false is returned. An e-mail link needs an address and a link
+// that carries a sign-in code (else kAuthErrorInvalidActionCode).
 bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
                         const Credential& credential);
 
 // The request that proves the credential: verifyPassword for e-mail
-// credentials, the provider's assertion otherwise; null for phone
-// credentials and credentials without an implementation.
+// credentials, emailLinkSignin with the link's code for e-mail links, the
+// provider's assertion otherwise; null for phone credentials, credentials
+// without an implementation and links without a sign-in code.
 std::unique_ptr<AuthRequest> CreateRequestFromCredential(
     AuthData* auth_data, const std::string& provider,
     const Credential& credential);
 
-// Whether `credential` proves an e-mail and password. By type, not by
-// name: any credential may call itself "password".
-bool IsPasswordCredential(const Credential& credential);
+// Calls `pick` with a null pointer of the reply type that the request of
+// `credential` gets, and returns what it returns: how operations choose
+// the callback that reads the reply. By type, not by name: any credential
+// may call itself "password".
+template <typename Pick>
+auto ForCredentialReply(const Credential& credential, Pick pick) {
+  const AuthCredential* impl = credential.impl();
+  if (dynamic_cast<const EmailAuthCredential*>(impl) != nullptr) {
+    return pick(static_cast<VerifyPasswordResponse*>(nullptr));
+  }
+  if (dynamic_cast<const EmailLinkAuthCredential*>(impl) != nullptr) {
+    return pick(static_cast<EmailLinkSignInResponse*>(nullptr));
+  }
+  return pick(static_cast<VerifyAssertionResponse*>(nullptr));
+}
 
 // What a sign-in and a re-authentication with `credential` share:
 // ValidateCredential, then CreateRequestFromCredential. The request, or

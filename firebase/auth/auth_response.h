@@ -54,6 +54,10 @@ class SuccessOnlyResponse : public AuthResponse {
 
 class DeleteAccountResponse : public SuccessOnlyResponse {};
 class GetOobConfirmationCodeResponse : public SuccessOnlyResponse {};
+// The reply to setAccountInfo with an action code: what changed is read
+// with the next reload, not from here.
+class ApplyActionCodeResponse : public SuccessOnlyResponse {};
+class RevokeTokenResponse : public SuccessOnlyResponse {};
 
 // Sign-in replies need the ID token.
 class SignInResponse : public AuthResponse {
@@ -64,6 +68,7 @@ class SignInResponse : public AuthResponse {
 class SignUpNewUserResponse : public SignInResponse {};
 class VerifyPasswordResponse : public SignInResponse {};
 class VerifyCustomTokenResponse : public SignInResponse {};
+class EmailLinkSignInResponse : public SignInResponse {};
 
 // An assertion reply asking for confirmation carries no token; it is read
 // as a failure of its own (kAuthErrorAccountExistsWithDifferentCredentials).
@@ -91,6 +96,8 @@ class SecureTokenResponse : public AuthResponse {
 };
 
 class CreateAuthUriResponse : public AuthResponse {};
+// What an action code is for (requestType, email, newEmail).
+class ResetPasswordResponse : public AuthResponse {};
 
 }  // namespace auth
 }  // namespace firebase

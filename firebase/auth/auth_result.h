@@ -20,6 +20,8 @@ struct AdditionalUserInfo {
   std::map<Variant, Variant> profile;
   // Always invalid in this engine.
   Credential updated_credential;
+  // The sign-in made the account. Only an e-mail link sign-in tells.
+  bool is_new_user = false;
 };
 
 // The result of most sign-in futures.

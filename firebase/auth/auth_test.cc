@@ -68,7 +68,9 @@ TEST_F(AuthTest, OneAuthPerApp) {
   EXPECT_EQ(Auth::GetAuth(app), auth);
   EXPECT_EQ(&auth->app(), app);
   EXPECT_EQ(auth->auth_data()->future_api_id.rfind("Auth", 0), 0u);
-  EXPECT_EQ(auth->auth_data()->future_impl.last_result_count(), 27u);
+  // 27 for sign-ins, user operations and tokens, 7 for the e-mail actions
+  // and the revocation.
+  EXPECT_EQ(auth->auth_data()->future_impl.last_result_count(), 34u);
   delete auth;
 
   firebase::test::LogCapture log;

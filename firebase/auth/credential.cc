@@ -37,6 +37,10 @@ std::string EmailAuthCredential::provider() const {
   return kProviderIdPassword;
 }
 
+std::string EmailLinkAuthCredential::provider() const {
+  return kProviderIdPassword;
+}
+
 std::string FacebookAuthCredential::provider() const {
   return kProviderIdFacebook;
 }
@@ -109,6 +113,12 @@ Credential EmailAuthProvider::GetCredential(const char* email,
                                             const char* password) {
   if (!FIREBASE_ASSERT(email && password)) return Credential();
   return Make<EmailAuthCredential>(email, password);
+}
+
+Credential EmailAuthProvider::GetCredentialWithLink(const char* email,
+                                                    const char* email_link) {
+  if (!FIREBASE_ASSERT(email && email_link)) return Credential();
+  return Make<EmailLinkAuthCredential>(email, email_link);
 }
 
 Credential FacebookAuthProvider::GetCredential(const char* access_token) {

@@ -46,6 +46,21 @@ class EmailAuthCredential : public AuthCredential {
   std::string password_;
 };
 
+// An e-mail address with the sign-in link sent to it; proved with the
+// link's code. Its provider is "password", as for a password.
+class EmailLinkAuthCredential : public AuthCredential {
+ public:
+  EmailLinkAuthCredential(std::string email, std::string link)
+      : email_(std::move(email)), link_(std::move(link)) {}
+  std::string provider() const override;
+  const std::string& email() const { return email_; }
+  const std::string& link() const { return link_; }
+
+ private:
+  std::string email_;
+  std::string link_;
+};
+
 // Credentials proved with an assertion of the identity provider.
 class IdentityProviderCredential : public AuthCredential {
  public:
@@ -154,6 +169,10 @@ class Credential {
 class EmailAuthProvider {
  public:
   static Credential GetCredential(const char* email, const char* password);
+  // The address and the sign-in link that reached it (see
+  // SignInCodeFromLink for the links taken).
+  static Credential GetCredentialWithLink(const char* email,
+                                          const char* email_link);
 };
 
 class FacebookAuthProvider {

@@ -37,7 +37,18 @@ bool WriteRequestBody(const fbs::RequestT& record, std::string* json) {
        out.StringVector("deleteAttribute", record.deleteAttribute) &&
        out.StringVector("deleteProvider", record.deleteProvider) &&
        out.String("nonce", record.nonce) &&
-       out.String("newEmail", record.newEmail);
+       out.String("newEmail", record.newEmail) &&
+       out.String("continueUrl", record.continueUrl) &&
+       out.String("dynamicLinkDomain", record.dynamicLinkDomain);
+  if (!ok) return false;
+  out.Bool("canHandleCodeInApp", record.canHandleCodeInApp);
+  ok = out.String("iOSBundleId", record.iOSBundleId) &&
+       out.String("androidPackageName", record.androidPackageName);
+  if (!ok) return false;
+  out.Bool("androidInstallApp", record.androidInstallApp);
+  ok = out.String("androidMinimumVersion", record.androidMinimumVersion) &&
+       out.String("linkDomain", record.linkDomain) &&
+       out.String("tokenType", record.tokenType);
   if (!ok) return false;
   out.Finish();
   return true;

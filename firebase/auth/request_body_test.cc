@@ -56,8 +56,17 @@ TEST(RequestBodyTest, SameBytesAsTheGeneratorOrLeftToIt) {
                &r->nonce,       &r->newEmail}) {
            *text = "v";
          }
+         // The settings of e-mail actions and the revocation's token type.
+         for (std::string* text :
+              {&r->continueUrl, &r->dynamicLinkDomain, &r->iOSBundleId,
+               &r->androidPackageName, &r->androidMinimumVersion,
+               &r->linkDomain, &r->tokenType}) {
+           *text = "v";
+         }
          r->returnSecureToken = true;
          r->isSandbox = true;
+         r->canHandleCodeInApp = true;
+         r->androidInstallApp = true;
          r->deleteAttribute = {"DISPLAY_NAME", "PHOTO_URL"};
          r->deleteProvider = {""};
        }),
@@ -66,7 +75,18 @@ TEST(RequestBodyTest, SameBytesAsTheGeneratorOrLeftToIt) {
          r->displayName = "q\"b\\s/n\nt\tr\rb\bf\f\x01\x1f\x7f~ ";
        }),
        true},
-      {"last member only", with([](fbs::RequestT* r) { r->newEmail = "e"; }),
+      {"last member only", with([](fbs::RequestT* r) { r->tokenType = "e"; }),
+       true},
+      {"new e-mail only", with([](fbs::RequestT* r) { r->newEmail = "e"; }),
+       true},
+      {"settings of an e-mail action", with([](fbs::RequestT* r) {
+         r->requestType = "EMAIL_SIGNIN";
+         r->email = "a@example.com";
+         r->continueUrl = "https://example.com/done?x=1&y=2";
+         r->canHandleCodeInApp = true;
+         r->androidInstallApp = false;
+         r->linkDomain = "links.example.com";
+       }),
        true},
       {"UTF-8", with([](fbs::RequestT* r) { r->displayName = "caf\xc3\xa9"; }),
        false},

@@ -103,20 +103,31 @@ DeleteAccountRequest::DeleteAccountRequest(App& app, const char* api_key)
 
 GetOobConfirmationCodeRequest::GetOobConfirmationCodeRequest(
     App& app, const char* api_key, const char* request_type,
-    const char* language_code)
+    const char* language_code, const ActionCodeSettings* settings)
     : AuthRequest(app, /*deliver_heartbeat=*/true) {
   SetUrl(RelyingPartyUrl("getOobConfirmationCode", api_key));
-  application_data()->requestType = request_type;
+  fbs::RequestT* data = application_data();
+  data->requestType = request_type;
   if (language_code != nullptr) add_header(kLocaleHeader, language_code);
+  if (settings != nullptr) {
+    data->continueUrl = settings->url;
+    data->dynamicLinkDomain = settings->dynamic_link_domain;
+    data->canHandleCodeInApp = settings->handle_code_in_app;
+    data->iOSBundleId = settings->ios_bundle_id;
+    data->androidPackageName = settings->android_package_name;
+    data->androidInstallApp = settings->android_install_app;
+    data->androidMinimumVersion = settings->android_minimum_version;
+    data->linkDomain = settings->link_domain;
+  }
 }
 
 std::unique_ptr<GetOobConfirmationCodeRequest>
-GetOobConfirmationCodeRequest::ForEmailVerification(App& app,
-                                                    const char* api_key,
-                                                    const char* language_code) {
+GetOobConfirmationCodeRequest::ForEmailVerification(
+    App& app, const char* api_key, const char* language_code,
+    const ActionCodeSettings* settings) {
   std::unique_ptr<GetOobConfirmationCodeRequest> request(
       new GetOobConfirmationCodeRequest(app, api_key, "VERIFY_EMAIL",
-                                        language_code));
+                                        language_code, settings));
   request->UpdatePostFields();
   return request;
 }
@@ -124,10 +135,10 @@ GetOobConfirmationCodeRequest::ForEmailVerification(App& app,
 std::unique_ptr<GetOobConfirmationCodeRequest>
 GetOobConfirmationCodeRequest::ForVerifyAndChangeEmail(
     App& app, const char* api_key, const char* new_email,
-    const char* language_code) {
+    const char* language_code, const ActionCodeSettings* settings) {
   std::unique_ptr<GetOobConfirmationCodeRequest> request(
       new GetOobConfirmationCodeRequest(app, api_key, "VERIFY_AND_CHANGE_EMAIL",
-                                        language_code));
+                                        language_code, settings));
   SetString(&request->application_data()->newEmail, new_email,
             "No email token given.");
   request->UpdatePostFields();
@@ -135,16 +146,69 @@ GetOobConfirmationCodeRequest::ForVerifyAndChangeEmail(
 }
 
 std::unique_ptr<GetOobConfirmationCodeRequest>
-GetOobConfirmationCodeRequest::ForPasswordReset(App& app, const char* api_key,
-                                                const char* email,
-                                                const char* language_code) {
+GetOobConfirmationCodeRequest::ForPasswordReset(
+    App& app, const char* api_key, const char* email, const char* language_code,
+    const ActionCodeSettings* settings) {
   std::unique_ptr<GetOobConfirmationCodeRequest> request(
       new GetOobConfirmationCodeRequest(app, api_key, "PASSWORD_RESET",
-                                        language_code));
+                                        language_code, settings));
   SetString(&request->application_data()->email, email,
             "No email token given.");
   request->UpdatePostFields();
   return request;
+}
+
+std::unique_ptr<GetOobConfirmationCodeRequest>
+GetOobConfirmationCodeRequest::ForEmailSignIn(
+    App& app, const char* api_key, const char* email,
+    const ActionCodeSettings& settings, const char* language_code) {
+  std::unique_ptr<GetOobConfirmationCodeRequest> request(
+      new GetOobConfirmationCodeRequest(app, api_key, "EMAIL_SIGNIN",
+                                        language_code, &settings));
+  SetString(&request->application_data()->email, email, "No email given");
+  request->UpdatePostFields();
+  return request;
+}
+
+// ResetPasswordRequest
+
+ResetPasswordRequest::ResetPasswordRequest(App& app, const char* api_key,
+                                           const char* oob_code,
+                                           const char* new_password)
+    : AuthRequest(app, /*deliver_heartbeat=*/true) {
+  SetUrl(RelyingPartyUrl("resetPassword", api_key));
+  SetString(&application_data()->oobCode, oob_code, "No action code given");
+  if (new_password != nullptr) application_data()->newPassword = new_password;
+  UpdatePostFields();
+}
+
+// EmailLinkSignInRequest
+
+EmailLinkSignInRequest::EmailLinkSignInRequest(App& app, const char* api_key,
+                                               const char* email,
+                                               const char* oob_code)
+    : AuthRequest(app, /*deliver_heartbeat=*/true) {
+  SetUrl(RelyingPartyUrl("emailLinkSignin", api_key));
+  SetString(&application_data()->email, email, "No email given");
+  SetString(&application_data()->oobCode, oob_code, "No action code given");
+  UpdatePostFields();
+}
+
+// RevokeTokenRequest
+
+RevokeTokenRequest::RevokeTokenRequest(App& app, const char* api_key,
+                                       const char* provider_id,
+                                       const char* token_type,
+                                       const char* token)
+    : AuthRequest(app, /*deliver_heartbeat=*/true) {
+  // Only the v2 accounts endpoints offer it.
+  SetUrl(ServiceUrl(GetServiceHost(&ServiceHosts::accounts),
+                    "/v2/accounts:revokeToken", api_key));
+  fbs::RequestT* data = application_data();
+  SetString(&data->providerId, provider_id, "No provider id given");
+  SetString(&data->tokenType, token_type, "No token type given");
+  SetString(&data->token, token, "No token given.");
+  UpdatePostFields();
 }
 
 // SecureTokenRequest
@@ -222,6 +286,16 @@ std::unique_ptr<SetAccountInfoRequest> SetAccountInfoRequest::ForUnlink(
   if (provider_id != nullptr) {
     request->application_data()->deleteProvider.push_back(provider_id);
   }
+  request->UpdatePostFields();
+  return request;
+}
+
+std::unique_ptr<SetAccountInfoRequest> SetAccountInfoRequest::ForActionCode(
+    App& app, const char* api_key, const char* oob_code) {
+  std::unique_ptr<SetAccountInfoRequest> request(
+      new SetAccountInfoRequest(app, api_key));
+  SetString(&request->application_data()->oobCode, oob_code,
+            "No action code given");
   request->UpdatePostFields();
   return request;
 }

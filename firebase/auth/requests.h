@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "firebase/auth/action_code.h"
 #include "firebase/auth/auth_request.h"
 
 namespace firebase {
@@ -61,24 +62,57 @@ class DeleteAccountRequest : public AuthRequest {
 };
 
 // Sends an e-mail with an out-of-band code. A non-null language code is
-// sent as "X-Firebase-Locale".
+// sent as "X-Firebase-Locale"; non-null settings say how the e-mail's link
+// is made (continueUrl, canHandleCodeInApp, ...).
 class GetOobConfirmationCodeRequest : public AuthRequest {
  public:
   // The operation sets the ID token.
   static std::unique_ptr<GetOobConfirmationCodeRequest> ForEmailVerification(
-      App& app, const char* api_key, const char* language_code);
+      App& app, const char* api_key, const char* language_code,
+      const ActionCodeSettings* settings = nullptr);
   // The operation sets the ID token.
   static std::unique_ptr<GetOobConfirmationCodeRequest> ForVerifyAndChangeEmail(
       App& app, const char* api_key, const char* new_email,
-      const char* language_code);
+      const char* language_code, const ActionCodeSettings* settings = nullptr);
   static std::unique_ptr<GetOobConfirmationCodeRequest> ForPasswordReset(
       App& app, const char* api_key, const char* email,
-      const char* language_code);
+      const char* language_code, const ActionCodeSettings* settings = nullptr);
+  // A link that signs the address's owner in.
+  static std::unique_ptr<GetOobConfirmationCodeRequest> ForEmailSignIn(
+      App& app, const char* api_key, const char* email,
+      const ActionCodeSettings& settings, const char* language_code);
 
  private:
   GetOobConfirmationCodeRequest(App& app, const char* api_key,
                                 const char* request_type,
-                                const char* language_code);
+                                const char* language_code,
+                                const ActionCodeSettings* settings);
+};
+
+// Tells what an action code is for, or with a new password resets the
+// password of the code's account (and uses the code up).
+class ResetPasswordRequest : public AuthRequest {
+ public:
+  // `new_password` null: only asks about the code.
+  ResetPasswordRequest(App& app, const char* api_key, const char* oob_code,
+                       const char* new_password);
+};
+
+// Signs in with the code of an e-mail sign-in link; with the signed-in
+// user's ID token (set by the operation) it links the address to that
+// user instead.
+class EmailLinkSignInRequest : public AuthRequest {
+ public:
+  EmailLinkSignInRequest(App& app, const char* api_key, const char* email,
+                         const char* oob_code);
+};
+
+// Revokes a token an identity provider issued for the signed-in user,
+// whose ID token the operation sets.
+class RevokeTokenRequest : public AuthRequest {
+ public:
+  RevokeTokenRequest(App& app, const char* api_key, const char* provider_id,
+                     const char* token_type, const char* token);
 };
 
 // Exchanges a refresh token for a new ID token. Never carries heartbeat
@@ -88,7 +122,8 @@ class SecureTokenRequest : public AuthRequest {
   SecureTokenRequest(App& app, const char* api_key, const char* refresh_token);
 };
 
-// Changes the account whose ID token the operation sets.
+// Changes the account whose ID token the operation sets, or the one an
+// action code names.
 class SetAccountInfoRequest : public AuthRequest {
  public:
   static std::unique_ptr<SetAccountInfoRequest> ForEmailUpdate(
@@ -104,6 +139,10 @@ class SetAccountInfoRequest : public AuthRequest {
       const char* photo_url);
   static std::unique_ptr<SetAccountInfoRequest> ForUnlink(
       App& app, const char* api_key, const char* provider_id);
+  // Applies an e-mail action code (verification, change or recovery of
+  // the address); no ID token goes with it.
+  static std::unique_ptr<SetAccountInfoRequest> ForActionCode(
+      App& app, const char* api_key, const char* oob_code);
 
  private:
   SetAccountInfoRequest(App& app, const char* api_key);

@@ -132,6 +132,104 @@ TEST_F(RequestsTest, UrlsAndBodiesOfEveryRequest) {
               ElementsAre("returnSecureToken", "token"));
 }
 
+// Every field of the settings reaches the e-mail request under its own
+// name; empty texts and false flags are left out, as nothing given.
+TEST_F(RequestsTest, EmailActionsCarryTheirSettings) {
+  const char* key = "k";
+  ActionCodeSettings settings;
+  settings.url = "https://example.com/done?x=1";
+  settings.dynamic_link_domain = "example.page.link";
+  settings.handle_code_in_app = true;
+  settings.ios_bundle_id = "com.example.ios";
+  settings.android_package_name = "com.example.android";
+  settings.android_install_app = true;
+  settings.android_minimum_version = "12";
+  settings.link_domain = "links.example.com";
+  const std::vector<std::string> settings_keys = {
+      "continueUrl",           "dynamicLinkDomain",  "canHandleCodeInApp",
+      "iOSBundleId",           "androidPackageName", "androidInstallApp",
+      "androidMinimumVersion", "linkDomain"};
+  auto with = [&](std::vector<std::string> keys) {
+    keys.insert(keys.end(), settings_keys.begin(), settings_keys.end());
+    return keys;
+  };
+  const struct {
+    const char* what;
+    std::unique_ptr<GetOobConfirmationCodeRequest> request;
+    std::vector<std::string> keys;
+    const char* request_type;
+  } cases[] = {
+      {"password reset",
+       GetOobConfirmationCodeRequest::ForPasswordReset(app(), key, "a@b.c",
+                                                       nullptr, &settings),
+       with({"email", "requestType"}), "PASSWORD_RESET"},
+      {"verification",
+       GetOobConfirmationCodeRequest::ForEmailVerification(app(), key, nullptr,
+                                                           &settings),
+       with({"requestType"}), "VERIFY_EMAIL"},
+      {"change of address",
+       GetOobConfirmationCodeRequest::ForVerifyAndChangeEmail(
+           app(), key, "n@b.c", nullptr, &settings),
+       with({"requestType", "newEmail"}), "VERIFY_AND_CHANGE_EMAIL"},
+      {"sign-in link",
+       GetOobConfirmationCodeRequest::ForEmailSignIn(app(), key, "a@b.c",
+                                                     settings, "fr"),
+       with({"email", "requestType"}), "EMAIL_SIGNIN"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.request->url(),
+              std::string(kRelyingParty) + "getOobConfirmationCode?key=k")
+        << c.what;
+    EXPECT_EQ(Keys(c.request->post_fields()), c.keys) << c.what;
+    EXPECT_EQ(Member(*c.request, "requestType").string_view(), c.request_type);
+    EXPECT_EQ(Member(*c.request, "continueUrl").string_view(),
+              "https://example.com/done?x=1");
+    EXPECT_EQ(Member(*c.request, "linkDomain").string_view(),
+              "links.example.com");
+    EXPECT_TRUE(Member(*c.request, "canHandleCodeInApp").bool_value());
+  }
+  EXPECT_EQ(*Header(*cases[3].request, "X-Firebase-Locale"), "fr");
+
+  ActionCodeSettings url_only;
+  url_only.url = "https://example.com";
+  auto reset = GetOobConfirmationCodeRequest::ForPasswordReset(
+      app(), key, "a@b.c", nullptr, &url_only);
+  EXPECT_THAT(Keys(reset->post_fields()),
+              ElementsAre("email", "requestType", "continueUrl"));
+}
+
+TEST_F(RequestsTest, ActionCodeAndRevocationRequests) {
+  const char* key = "k";
+  ResetPasswordRequest check(app(), key, "code-1", nullptr);
+  EXPECT_EQ(check.url(), std::string(kRelyingParty) + "resetPassword?key=k");
+  EXPECT_THAT(Keys(check.post_fields()), ElementsAre("oobCode"));
+  ResetPasswordRequest reset(app(), key, "code-1", "n3w-pw");
+  EXPECT_THAT(Keys(reset.post_fields()), ElementsAre("oobCode", "newPassword"));
+
+  auto apply = SetAccountInfoRequest::ForActionCode(app(), key, "code-2");
+  EXPECT_EQ(apply->url(), std::string(kRelyingParty) + "setAccountInfo?key=k");
+  EXPECT_EQ(Member(*apply, "oobCode").string_view(), "code-2");
+  EXPECT_TRUE(Member(*apply, "idToken").is_null());
+
+  EmailLinkSignInRequest link(app(), key, "a@b.c", "code-3");
+  EXPECT_EQ(link.url(), std::string(kRelyingParty) + "emailLinkSignin?key=k");
+  EXPECT_THAT(Keys(link.post_fields()), ElementsAre("email", "oobCode"));
+  link.SetIdToken("tok");
+  EXPECT_THAT(Keys(link.post_fields()),
+              ElementsAre("email", "idToken", "oobCode"));
+
+  RevokeTokenRequest revoke(app(), key, "apple.com", "CODE", "auth-code");
+  EXPECT_EQ(revoke.url(),
+            "https://identitytoolkit.googleapis.com/v2/accounts:revokeToken"
+            "?key=k");
+  revoke.SetIdToken("tok");
+  EXPECT_THAT(Keys(revoke.post_fields()),
+              ElementsAre("idToken", "providerId", "token", "tokenType"));
+  EXPECT_EQ(Member(revoke, "providerId").string_view(), "apple.com");
+  EXPECT_EQ(Member(revoke, "tokenType").string_view(), "CODE");
+  EXPECT_EQ(Member(revoke, "token").string_view(), "auth-code");
+}
+
 TEST_F(RequestsTest, HeartbeatHeadersNeverOnTokenRefresh) {
   // A fresh app's heartbeat payload waits for the first request that may
   // carry it.

@@ -170,7 +170,9 @@ bool ReadResponse(JsonTextReader* reader, fbs::ResponseT* out) {
                                                 "rawUserInfo",
                                                 "providerUserInfo",
                                                 "needConfirmation",
-                                                "error"};
+                                                "error",
+                                                "requestType",
+                                                "newEmail"};
   return ReadTable(reader, kNames, [out](JsonTextReader* r, int index) {
     switch (index) {
       case 0:
@@ -217,8 +219,12 @@ bool ReadResponse(JsonTextReader* reader, fbs::ResponseT* out) {
         return ReadChildren(r, &out->providerUserInfo, &ReadProviderUserInfo);
       case 21:
         return r->Bool(&out->needConfirmation);
-      default:
+      case 22:
         return ReadChild(r, &out->error, &ReadError);
+      case 23:
+        return r->String(&out->requestType);
+      default:
+        return r->String(&out->newEmail);
     }
   });
 }

@@ -69,6 +69,10 @@ TEST(ResponseBodyTest, SameRecordAsTheParserOrLeftToIt) {
       {R"({"error":{"code":400,"message":"M","errors":[{"reason":"r"}]}})",
        true},
       {"{}", true},
+      {R"({"kind":"identitytoolkit#ResetPasswordResponse",)"
+       R"("requestType":"VERIFY_AND_CHANGE_EMAIL","email":"a@b.c",)"
+       R"("newEmail":"n@b.c"})",
+       true},
       // Left to the parser: it reads some of these, refuses others.
       {R"({"idToken":"\u0041"})", false},
       {R"({"idToken":"a","idToken":"b"})", false},

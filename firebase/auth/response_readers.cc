@@ -151,6 +151,14 @@ AuthenticationResult ReadSignInResult(
   return result;
 }
 
+AuthenticationResult ReadSignInResult(const EmailLinkSignInResponse& response) {
+  AuthenticationResult result = ReadCommonSignIn(response);
+  if (result.error == kAuthErrorNone) {
+    result.info.is_new_user = response.application_data()->isNewUser;
+  }
+  return result;
+}
+
 AuthenticationResult ReadSignInResult(const VerifyAssertionResponse& response) {
   if (response.IsSuccessful() &&
       response.application_data()->needConfirmation) {
@@ -219,6 +227,22 @@ SecureTokenResult ReadSecureToken(const SecureTokenResponse& response) {
   result.refresh_token = data.refresh_token;
   result.expiry = response.server_time() + ParseExpiresIn(data.expires_in);
   return result;
+}
+
+AuthError ReadActionCodeInfo(const ResetPasswordResponse& response,
+                             ActionCodeInfo* info) {
+  *info = ActionCodeInfo();
+  if (!response.IsSuccessful()) return response.error_code();
+  const fbs::ResponseT& data = *response.application_data();
+  info->operation = ActionCodeOperationFromRequestType(data.requestType);
+  if (info->operation == kActionCodeOperationVerifyAndChangeEmail) {
+    info->email = data.newEmail;
+    info->previous_email = data.email;
+  } else {
+    info->email = data.email;
+    info->previous_email = data.newEmail;
+  }
+  return kAuthErrorNone;
 }
 
 AuthError ReadProviders(const CreateAuthUriResponse& response,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "firebase/auth/action_code.h"
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/auth_response.h"
 #include "firebase/auth/auth_result.h"
@@ -64,6 +65,8 @@ AuthenticationResult ReadSignInResult(const VerifyPasswordResponse& response);
 // Leaves the uid empty: only the account lookup knows it.
 AuthenticationResult ReadSignInResult(
     const VerifyCustomTokenResponse& response);
+// Tells whether the sign-in made a new account.
+AuthenticationResult ReadSignInResult(const EmailLinkSignInResponse& response);
 // Fails with kAuthErrorAccountExistsWithDifferentCredentials when the
 // reply asks for confirmation; fills the additional user information.
 AuthenticationResult ReadSignInResult(const VerifyAssertionResponse& response);
@@ -74,6 +77,13 @@ SecureTokenResult ReadSecureToken(const SecureTokenResponse& response);
 // The providers of allProviders, in order, into `providers` (cleared).
 AuthError ReadProviders(const CreateAuthUriResponse& response,
                         std::vector<std::string>* providers);
+
+// What a code is for, from a reply about it: the operation of its
+// "requestType"; for a change of address the new one ("newEmail") is the
+// e-mail and the old one the previous e-mail, for every other kind the
+// reverse.
+AuthError ReadActionCodeInfo(const ResetPasswordResponse& response,
+                             ActionCodeInfo* info);
 
 // Seconds from an "expiresIn" text: leading blanks, an optional sign and
 // the digits up to the first non-digit. Anything else, or a value outside

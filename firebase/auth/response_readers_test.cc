@@ -251,6 +251,64 @@ TEST(ResponseReadersTest, ExpiresIn) {
   }
 }
 
+// The operation of each request type, and which address is which: for a
+// change of address the new one is the e-mail.
+TEST(ResponseReadersTest, ActionCodeReplies) {
+  const struct {
+    std::string body;
+    ActionCodeOperation operation;
+    const char* email;
+    const char* previous_email;
+  } cases[] = {
+      {R"({"requestType":"PASSWORD_RESET","email":"a@b.c"})",
+       kActionCodeOperationPasswordReset, "a@b.c", ""},
+      {R"({"requestType":"VERIFY_EMAIL","email":"a@b.c"})",
+       kActionCodeOperationVerifyEmail, "a@b.c", ""},
+      {R"({"requestType":"RECOVER_EMAIL","email":"old@b.c",)"
+       R"("newEmail":"new@b.c"})",
+       kActionCodeOperationRecoverEmail, "old@b.c", "new@b.c"},
+      {R"({"requestType":"EMAIL_SIGNIN"})", kActionCodeOperationEmailSignIn, "",
+       ""},
+      {R"({"requestType":"VERIFY_AND_CHANGE_EMAIL","email":"old@b.c",)"
+       R"("newEmail":"new@b.c"})",
+       kActionCodeOperationVerifyAndChangeEmail, "new@b.c", "old@b.c"},
+      {R"({"requestType":"REVERT_SECOND_FACTOR_ADDITION","email":"a@b.c"})",
+       kActionCodeOperationRevertSecondFactorAddition, "a@b.c", ""},
+      {R"({"requestType":"SOMETHING_NEW","email":"a@b.c"})",
+       kActionCodeOperationUnknown, "a@b.c", ""},
+      {R"({"email":"a@b.c"})", kActionCodeOperationUnknown, "a@b.c", ""},
+  };
+  for (const auto& c : cases) {
+    ResetPasswordResponse response;
+    Fill(&response, 200, c.body);
+    ActionCodeInfo info;
+    ASSERT_EQ(ReadActionCodeInfo(response, &info), kAuthErrorNone) << c.body;
+    EXPECT_EQ(info.operation, c.operation) << c.body;
+    EXPECT_EQ(info.email, c.email) << c.body;
+    EXPECT_EQ(info.previous_email, c.previous_email) << c.body;
+  }
+  ResetPasswordResponse expired;
+  Fill(&expired, 400, FakeAuthService::ErrorBody(400, "EXPIRED_OOB_CODE"));
+  ActionCodeInfo info;
+  EXPECT_EQ(ReadActionCodeInfo(expired, &info), kAuthErrorExpiredActionCode);
+  EXPECT_EQ(info.operation, kActionCodeOperationUnknown);
+}
+
+TEST(ResponseReadersTest, EmailLinkRepliesTellANewUser) {
+  for (bool is_new : {true, false}) {
+    EmailLinkSignInResponse response;
+    Fill(&response, 200,
+         std::string(R"({"localId":"u","idToken":"t","refreshToken":"r",)") +
+             R"("expiresIn":"3600","email":"a@b.c","isNewUser":)" +
+             (is_new ? "true" : "false") + "}");
+    AuthenticationResult result = ReadSignInResult(response);
+    ASSERT_EQ(result.error, kAuthErrorNone);
+    EXPECT_EQ(result.info.is_new_user, is_new);
+    EXPECT_EQ(result.user.uid, "u");
+    EXPECT_FALSE(result.user.is_anonymous);
+  }
+}
+
 }  // namespace
 }  // namespace auth
 }  // namespace firebase

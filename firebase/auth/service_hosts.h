@@ -12,7 +12,8 @@ namespace auth {
 struct ServiceHosts {
   // Identity Toolkit v3 relying-party endpoints.
   std::string relying_party = "www.googleapis.com";
-  // Identity Toolkit v1 accounts endpoints (sign-up with a password).
+  // Identity Toolkit v1 and v2 accounts endpoints (sign-up with a
+  // password, token revocation).
   std::string accounts = "identitytoolkit.googleapis.com";
   // Secure Token service (token refresh).
   std::string secure_token = "securetoken.googleapis.com";

@@ -1,12 +1,20 @@
 // The operations of Auth that start or end a sign-in.
+#include <optional>
+#include <type_traits>
+
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
+#include "firebase/auth/email_link.h"
 #include "firebase/auth/requests.h"
 #include "firebase/base/log.h"
 
 namespace firebase {
 namespace auth {
+
+const char kSignInLinkNeedsCodeInAppMessage[] =
+    "A sign-in link is finished in the app: its action code settings must "
+    "have handleCodeInApp set to true.";
 
 namespace {
 
@@ -29,13 +37,6 @@ bool CheckEmailAndPassword(const PromiseBase& promise, const char* email,
     return false;
   }
   return true;
-}
-
-template <typename T>
-Future<T> LastResultOf(const AuthData* auth_data, int operation) {
-  if (auth_data == nullptr) return Future<T>();
-  return Future<T>(
-      const_cast<AuthData*>(auth_data)->future_impl.LastResult(operation));
 }
 
 // The callback of a job whose reply signs somebody in.
@@ -76,9 +77,10 @@ Future<ResultT> SignInWithCredentialAs(AuthData* auth_data, int operation,
       RequestForCredential(auth_data, promise, credential);
   if (request == nullptr) return promise.future();
   CallAsync(auth_data, promise.handle(), std::move(request),
-            IsPasswordCredential(credential)
-                ? &SignInCallback<VerifyPasswordResponse, ResultT>
-                : &SignInCallback<VerifyAssertionResponse, ResultT>);
+            ForCredentialReply(credential, [](auto* reply) {
+              using ResponseT = std::remove_pointer_t<decltype(reply)>;
+              return &SignInCallback<ResponseT, ResultT>;
+            }));
   return promise.future();
 }
 
@@ -246,7 +248,8 @@ Future<AuthResult> Auth::CreateUserWithEmailAndPasswordLastResult() const {
                                   kAuthFn_CreateUserWithEmailAndPassword);
 }
 
-Future<void> Auth::SendPasswordResetEmail(const char* email) {
+Future<void> Auth::SendPasswordResetEmail(const char* email,
+                                          const ActionCodeSettings* settings) {
   if (!HasAuthData(auth_data_)) return Future<void>();
   Promise<void> promise(&auth_data_->future_impl,
                         kAuthFn_SendPasswordResetEmail);
@@ -258,13 +261,66 @@ Future<void> Auth::SendPasswordResetEmail(const char* email) {
   CallAsync(auth_data_, promise.handle(),
             GetOobConfirmationCodeRequest::ForPasswordReset(
                 *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
-                language.empty() ? nullptr : language.c_str()),
+                language.empty() ? nullptr : language.c_str(), settings),
             &VoidReplyCallback<GetOobConfirmationCodeResponse>);
   return promise.future();
 }
 
 Future<void> Auth::SendPasswordResetEmailLastResult() const {
   return LastResultOf<void>(auth_data_, kAuthFn_SendPasswordResetEmail);
+}
+
+Future<void> Auth::SendSignInLinkToEmail(const char* email,
+                                         const ActionCodeSettings& settings) {
+  if (!HasAuthData(auth_data_)) return Future<void>();
+  Promise<void> promise(&auth_data_->future_impl,
+                        kAuthFn_SendSignInLinkToEmail);
+  if (IsEmpty(email)) {
+    promise.Fail(kAuthErrorMissingEmail);
+    return promise.future();
+  }
+  if (!settings.handle_code_in_app) {
+    promise.Fail(kAuthErrorFailure, kSignInLinkNeedsCodeInAppMessage);
+    return promise.future();
+  }
+  std::string language = LanguageCode(auth_data_);
+  CallAsync(auth_data_, promise.handle(),
+            GetOobConfirmationCodeRequest::ForEmailSignIn(
+                *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
+                settings, language.empty() ? nullptr : language.c_str()),
+            &VoidReplyCallback<GetOobConfirmationCodeResponse>);
+  return promise.future();
+}
+
+Future<void> Auth::SendSignInLinkToEmailLastResult() const {
+  return LastResultOf<void>(auth_data_, kAuthFn_SendSignInLinkToEmail);
+}
+
+Future<AuthResult> Auth::SignInWithEmailLink(const char* email,
+                                             const char* email_link) {
+  if (!HasAuthData(auth_data_)) return Future<AuthResult>();
+  Promise<AuthResult> promise(&auth_data_->future_impl,
+                              kAuthFn_SignInWithEmailLink);
+  if (IsEmpty(email)) {
+    promise.Fail(kAuthErrorMissingEmail);
+    return promise.future();
+  }
+  std::optional<std::string> code =
+      SignInCodeFromLink(email_link != nullptr ? email_link : "");
+  if (!code) {
+    promise.Fail(kAuthErrorInvalidActionCode);
+    return promise.future();
+  }
+  CallAsync(auth_data_, promise.handle(),
+            std::make_unique<EmailLinkSignInRequest>(
+                *auth_data_->app, auth_data_->auth_impl->api_key.c_str(), email,
+                code->c_str()),
+            &SignInCallback<EmailLinkSignInResponse, AuthResult>);
+  return promise.future();
+}
+
+Future<AuthResult> Auth::SignInWithEmailLinkLastResult() const {
+  return LastResultOf<AuthResult>(auth_data_, kAuthFn_SignInWithEmailLink);
 }
 
 void Auth::SignOut() {

@@ -293,6 +293,10 @@ TEST_F(SignInTest, TransportFailuresAreNetworkErrors) {
 
 TEST_F(SignInTest, ArgumentChecksSendNothing) {
   firebase::test::LogCapture log;
+  const char* kBadCode = GetAuthErrorMessage(kAuthErrorInvalidActionCode);
+  const char* kLink = "https://a.b/?mode=signIn&oobCode=c";
+  ActionCodeSettings in_app;
+  in_app.handle_code_in_app = true;
   struct Case {
     Future<void> future;
     int error;
@@ -318,6 +322,33 @@ TEST_F(SignInTest, ArgumentChecksSendNothing) {
       {auth_->SignInAndRetrieveDataWithCredential(
            OAuthProvider::GetCredential("phone", "i", "a")),
        kAuthErrorApiNotAvailable, "Phone Auth is not supported on desktop"},
+      // The e-mail actions.
+      {auth_->ApplyActionCode(""), kAuthErrorInvalidActionCode, kBadCode},
+      {auth_->CheckActionCode(nullptr), kAuthErrorInvalidActionCode, kBadCode},
+      {auth_->VerifyPasswordResetCode(""), kAuthErrorInvalidActionCode,
+       kBadCode},
+      {auth_->ConfirmPasswordReset("", "pw"), kAuthErrorInvalidActionCode,
+       kBadCode},
+      // Without a password the service would only look at the code.
+      {auth_->ConfirmPasswordReset("code", ""), kAuthErrorMissingPassword,
+       "A password must be provided."},
+      {auth_->SendSignInLinkToEmail("", in_app), kAuthErrorMissingEmail,
+       "An email address must be provided."},
+      {auth_->SendSignInLinkToEmail("a@b.c", ActionCodeSettings()),
+       kAuthErrorFailure, kSignInLinkNeedsCodeInAppMessage},
+      {auth_->SignInWithEmailLink("", kLink), kAuthErrorMissingEmail,
+       "An email address must be provided."},
+      {auth_->SignInWithEmailLink("a@b.c", nullptr),
+       kAuthErrorInvalidActionCode, kBadCode},
+      {auth_->SignInWithEmailLink("a@b.c",
+                                  "https://a.b/?mode=resetPassword&oobCode=c"),
+       kAuthErrorInvalidActionCode, kBadCode},
+      {auth_->SignInWithCredential(
+           EmailAuthProvider::GetCredentialWithLink("a@b.c", "https://a.b/")),
+       kAuthErrorInvalidActionCode, kBadCode},
+      {auth_->SignInAndRetrieveDataWithCredential(
+           EmailAuthProvider::GetCredentialWithLink("", kLink)),
+       kAuthErrorMissingEmail, "An email address must be provided."},
   };
   FederatedOAuthProvider provider;
   Future<AuthResult> federated = auth_->SignInWithProvider(&provider);

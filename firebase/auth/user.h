@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "firebase/auth/action_code.h"
 #include "firebase/auth/credential.h"
 #include "firebase/auth/user_data.h"
 #include "firebase/futures/future.h"
@@ -108,10 +109,13 @@ class User : public UserInfoInterface {
   Future<void> UpdateUserProfile(const UserProfile& profile);
   // Removes a provider (one of provider_data()'s provider IDs).
   Future<AuthResult> Unlink(const char* provider);
-  Future<void> SendEmailVerification();
+  // With settings, the e-mail's link is made as they say.
+  Future<void> SendEmailVerification(
+      const ActionCodeSettings* settings = nullptr);
   // Sends a link to `new_email`; following it changes the account's
   // address.
-  Future<void> SendEmailVerificationBeforeUpdatingEmail(const char* new_email);
+  Future<void> SendEmailVerificationBeforeUpdatingEmail(
+      const char* new_email, const ActionCodeSettings* settings = nullptr);
   // Adds the credential's provider (a password, or an identity provider)
   // to the account.
   Future<AuthResult> LinkWithCredential(const Credential& credential);

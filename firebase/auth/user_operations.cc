@@ -1,5 +1,6 @@
 // The account operations of the signed-in user.
 #include <optional>
+#include <type_traits>
 
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
@@ -15,6 +16,11 @@ namespace auth {
 namespace {
 
 bool IsEmpty(const char* text) { return text == nullptr || *text == '\0'; }
+
+// The only provider whose authorization codes the service revokes, and
+// what such a code is called there.
+constexpr char kAppleProviderId[] = "apple.com";
+constexpr char kAuthorizationCodeTokenType[] = "CODE";
 
 // What every account operation does first: the operation's future, or
 // nothing when the User is unbound or nobody is signed in (then the
@@ -130,8 +136,11 @@ void LinkPasswordCallback(AuthJob* job) {
   promise.Complete(auth_result);
 }
 
-void LinkAssertionCallback(AuthJob* job) {
-  VerifyAssertionResponse response;
+// Linking an identity provider's assertion or an e-mail link: the reply
+// is a sign-in reply for the same account.
+template <typename ResponseT>
+void LinkCallback(AuthJob* job) {
+  ResponseT response;
   SendRequest(job->auth_data, job->request.get(), &response);
   AuthenticationResult result = ReadSignInResult(response);
   Promise<AuthResult> promise = job->promise<AuthResult>();
@@ -206,9 +215,10 @@ Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
   if (request == nullptr) return promise.future();
   // Sent without the user's token: it proves the credential alone.
   CallAsync(auth_data, promise.handle(), std::move(request),
-            IsPasswordCredential(credential)
-                ? &ReauthenticateCallback<VerifyPasswordResponse, ResultT>
-                : &ReauthenticateCallback<VerifyAssertionResponse, ResultT>);
+            ForCredentialReply(credential, [](auto* reply) {
+              using ResponseT = std::remove_pointer_t<decltype(reply)>;
+              return &ReauthenticateCallback<ResponseT, ResultT>;
+            }));
   return promise.future();
 }
 
@@ -321,29 +331,30 @@ Future<AuthResult> User::Unlink(const char* provider) {
   return promise->future();
 }
 
-Future<void> User::SendEmailVerification() {
+Future<void> User::SendEmailVerification(const ActionCodeSettings* settings) {
   auto promise =
       BeginUserOperation<void>(auth_data_, kUserFn_SendEmailVerification);
   if (!promise) return Future<void>();
   Language language(auth_data_);
-  CallAsyncWithToken(auth_data_, promise->handle(),
-                     GetOobConfirmationCodeRequest::ForEmailVerification(
-                         *auth_data_->app, ApiKey(auth_data_), language.get()),
-                     &VoidReplyCallback<GetOobConfirmationCodeResponse>);
+  CallAsyncWithToken(
+      auth_data_, promise->handle(),
+      GetOobConfirmationCodeRequest::ForEmailVerification(
+          *auth_data_->app, ApiKey(auth_data_), language.get(), settings),
+      &VoidReplyCallback<GetOobConfirmationCodeResponse>);
   return promise->future();
 }
 
 Future<void> User::SendEmailVerificationBeforeUpdatingEmail(
-    const char* new_email) {
+    const char* new_email, const ActionCodeSettings* settings) {
   auto promise = BeginUserOperation<void>(
       auth_data_, kUserFn_SendEmailVerificationBeforeUpdatingEmail);
   if (!promise) return Future<void>();
   Language language(auth_data_);
-  CallAsyncWithToken(
-      auth_data_, promise->handle(),
-      GetOobConfirmationCodeRequest::ForVerifyAndChangeEmail(
-          *auth_data_->app, ApiKey(auth_data_), new_email, language.get()),
-      &VoidReplyCallback<GetOobConfirmationCodeResponse>);
+  CallAsyncWithToken(auth_data_, promise->handle(),
+                     GetOobConfirmationCodeRequest::ForVerifyAndChangeEmail(
+                         *auth_data_->app, ApiKey(auth_data_), new_email,
+                         language.get(), settings),
+                     &VoidReplyCallback<GetOobConfirmationCodeResponse>);
   return promise->future();
 }
 
@@ -386,7 +397,10 @@ Future<AuthResult> User::LinkWithCredential(const Credential& credential) {
     return promise.future();
   }
   CallAsyncWithToken(auth_data_, promise.handle(), std::move(request),
-                     &LinkAssertionCallback);
+                     ForCredentialReply(credential, [](auto* reply) {
+                       using ResponseT = std::remove_pointer_t<decltype(reply)>;
+                       return &LinkCallback<ResponseT>;
+                     }));
   return promise.future();
 }
 
@@ -428,7 +442,7 @@ void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
     return;
   }
   CallAsyncWithToken(auth_data, handle, std::move(request),
-                     &LinkAssertionCallback);
+                     &LinkCallback<VerifyAssertionResponse>);
 }
 
 void StartCredentialReauthentication(AuthData* auth_data,
@@ -442,6 +456,28 @@ void StartCredentialReauthentication(AuthData* auth_data,
   // Sent without the user's token: it proves the credential alone.
   CallAsync(auth_data, handle, std::move(request),
             &ReauthenticateCallback<VerifyAssertionResponse, AuthResult>);
+}
+
+// Acts on the signed-in user like the operations above, though the
+// interface asks the Auth for it.
+Future<void> Auth::RevokeTokenWithAuthorizationCode(
+    const char* authorization_code) {
+  auto promise = BeginUserOperation<void>(
+      auth_data_, kAuthFn_RevokeTokenWithAuthorizationCode);
+  if (!promise) return Future<void>();
+  CallAsyncWithToken(
+      auth_data_, promise->handle(),
+      std::make_unique<RevokeTokenRequest>(
+          *auth_data_->app, ApiKey(auth_data_), kAppleProviderId,
+          kAuthorizationCodeTokenType,
+          authorization_code != nullptr ? authorization_code : ""),
+      &VoidReplyCallback<RevokeTokenResponse>);
+  return promise->future();
+}
+
+Future<void> Auth::RevokeTokenWithAuthorizationCodeLastResult() const {
+  return LastResultOf<void>(auth_data_,
+                            kAuthFn_RevokeTokenWithAuthorizationCode);
 }
 
 Future<User> User::UpdatePhoneNumberCredential(

@@ -715,6 +715,48 @@ TEST_F(UserTest, WhatDesktopDoesNotOffer) {
   EXPECT_TRUE(service().requests().empty());
 }
 
+// The local emulator has no revocation endpoint: the fake's stands in.
+TEST_F(UserTest, RevokeTokenWithAuthorizationCode) {
+  const struct {
+    HttpReply reply;
+    AuthError error;
+  } cases[] = {
+      {Reply("{}"), kAuthErrorNone},
+      {[] {
+         HttpReply reply;
+         reply.status = 400;
+         reply.body = FakeAuthService::ErrorBody(400, "INVALID_IDP_RESPONSE");
+         return reply;
+       }(),
+       kAuthErrorInvalidCredential},
+  };
+  for (const auto& c : cases) {
+    service().SetReply(FakeAuthService::kRevokeToken, c.reply);
+    service().ClearRequests();
+    Future<void> revoked =
+        Finish(auth()->RevokeTokenWithAuthorizationCode("apple-code"));
+    EXPECT_EQ(revoked.error(), c.error) << revoked.error_message();
+    ASSERT_THAT(Paths(), ElementsAre(Path(FakeAuthService::kRevokeToken)));
+    const HttpRequestRecord request = service().requests()[0];
+    EXPECT_EQ(BodyMember(request, "idToken"), "tok-1");
+    EXPECT_EQ(BodyMember(request, "providerId"), "apple.com");
+    EXPECT_EQ(BodyMember(request, "tokenType"), "CODE");
+    EXPECT_EQ(BodyMember(request, "token"), "apple-code");
+    // The user stays signed in either way.
+    EXPECT_EQ(user().uid(), "uid-1");
+  }
+  EXPECT_EQ(auth()->RevokeTokenWithAuthorizationCodeLastResult().error(),
+            kAuthErrorInvalidCredential);
+
+  auth()->SignOut();
+  service().ClearRequests();
+  EXPECT_EQ(auth()->RevokeTokenWithAuthorizationCode("apple-code").status(),
+            kFutureStatusInvalid);
+  EXPECT_EQ(auth()->RevokeTokenWithAuthorizationCodeLastResult().status(),
+            kFutureStatusInvalid);
+  EXPECT_TRUE(Paths().empty());
+}
+
 }  // namespace
 }  // namespace auth
 }  // namespace firebase
