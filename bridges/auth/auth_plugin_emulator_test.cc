@@ -549,7 +549,7 @@ TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
   Answer checked =
       Call(HostChannel("checkActionCode"), {wire::String(reset.code)});
   const PigeonActionCodeInfo info = As<PigeonActionCodeInfo>(checked);
-  EXPECT_EQ(info.operation(), 1);
+  EXPECT_EQ(info.operation(), ActionCodeInfoOperation::kPasswordReset);
   EXPECT_EQ(info.data().email(), email);
   EXPECT_EQ(info.data().previous_email(), std::nullopt);
   Answer confirmed =
@@ -581,7 +581,8 @@ TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
             "https://example.com/moved");
   const PigeonActionCodeInfo move_info = As<PigeonActionCodeInfo>(
       Call(HostChannel("checkActionCode"), {wire::String(moved.code)}));
-  EXPECT_EQ(move_info.operation(), 5);
+  EXPECT_EQ(move_info.operation(),
+            ActionCodeInfoOperation::kVerifyAndChangeEmail);
   EXPECT_EQ(move_info.data().email(), new_email);
   EXPECT_EQ(move_info.data().previous_email(), email);
   ASSERT_TRUE(

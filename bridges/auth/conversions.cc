@@ -197,7 +197,11 @@ PigeonActionCodeInfo ActionCodeInfoFromEngine(
   if (!info.previous_email.empty())
     data.set_previous_email(info.previous_email);
   PigeonActionCodeInfo record;
-  record.set_operation(info.operation);
+  // The engine's values are the interface's enumerator indexes.
+  static_assert(static_cast<int32_t>(
+                    ActionCodeInfoOperation::kRevertSecondFactorAddition) ==
+                auth::kActionCodeOperationRevertSecondFactorAddition);
+  record.set_operation(static_cast<ActionCodeInfoOperation>(info.operation));
   record.set_data(std::move(data));
   return record;
 }
