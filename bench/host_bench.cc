@@ -7,14 +7,24 @@
 // BM_SignInRelayVsEngine: signInWithEmailAndPassword through the relay and
 // the host against the same engine call made in this process, both
 // against the local auth emulator, in alternating blocks (the ratio).
+// BM_RelayFlood/<shape>: one driver floods the host with small pipelined
+// calls (0: for 3 s, reading its answers; 1: the same, reading none; 2: a
+// 256 MiB burst of messages that want no answer, written at once) while
+// another makes one call every 10 ms, until a second after the flood. Counters:
+// the other's p50 and max (goal: 50 ms and 1 s), the host's resident memory
+// before, its most growth during the flood (goal: 64 MiB) and its growth 5 s
+// after (goal: 32 MiB).
 //
 // The emulator's address comes from the file MARROWSTANZA_EMULATOR_ADDRESS_FILE
 // names, as in the tests: scripts/emulator start build/bench-emulator, then
 // MARROWSTANZA_EMULATOR_ADDRESS_FILE=build/bench-emulator/address.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
@@ -76,6 +87,7 @@ class Host {
   }
 
   relay::Client* client() { return client_.get(); }
+  std::string socket() const { return runtime_.Join("relay.sock"); }
   pid_t pid() const { return process_->pid(); }
 
   // The answer's only element, or null.
@@ -242,5 +254,127 @@ void BM_SignInRelayVsEngine(benchmark::State& state) {
   app.reset();
 }
 BENCHMARK(BM_SignInRelayVsEngine)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The host's resident memory, sampled every 5 ms while it lives: the
+// most seen since Reset.
+class ResidentSampler {
+ public:
+  explicit ResidentSampler(pid_t pid)
+      : pid_(pid), thread_([this] {
+          while (!stop_) {
+            long now = ResidentKiB(pid_);
+            if (now > most_) most_ = now;
+            std::this_thread::sleep_for(5ms);
+          }
+        }) {}
+  ~ResidentSampler() {
+    stop_ = true;
+    thread_.join();
+  }
+  void Reset() { most_ = ResidentKiB(pid_); }
+  long most() const { return most_; }
+
+ private:
+  const pid_t pid_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> most_{0};
+  std::thread thread_;
+};
+
+void BM_RelayFlood(benchmark::State& state) {
+  const int shape = static_cast<int>(state.range(0));
+  const std::string channel = std::string(kCore) + "initializeCore";
+  const std::vector<uint8_t> call =
+      pigeon_values::Encode(EncodableValue(EncodableList{}),
+                            pigeon_values::SerializerForChannel(channel));
+  // Frames of the flood, numbered unless no answer is wanted, `bytes` of
+  // them at least.
+  auto frames = [&](size_t bytes, bool answered) {
+    std::vector<uint8_t> stream;
+    for (uint32_t id = 1; stream.size() < bytes; ++id) {
+      std::vector<uint8_t> frame = relay::Encode(relay::Frame{
+          relay::Kind::kMessage, answered ? id : 0, channel, call});
+      stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    return stream;
+  };
+  const std::vector<uint8_t> stream = shape == 2
+                                          ? frames(size_t{256} << 20, false)
+                                          : frames(size_t{4} << 20, true);
+  for (auto _ : state) {
+    Host host;
+    std::string error;
+    auto flooding = relay::Client::Connect(host.socket(), &error);
+    auto other = relay::Client::Connect(host.socket(), &error);
+    if (!host.client() || !flooding || !other) {
+      state.SkipWithError("the host did not start");
+      return;
+    }
+    host.Call(channel, {});
+    std::this_thread::sleep_for(500ms);  // settled
+    ResidentSampler sampler(host.pid());
+    sampler.Reset();
+    const long before = ResidentKiB(host.pid());
+
+    std::atomic<bool> flooding_done{false};
+    std::thread writer([&] {
+      if (shape == 2) {
+        relay::WriteAll(flooding->fd(), stream);
+      } else {
+        auto end = Clock::now() + 3s;
+        while (Clock::now() < end && relay::WriteAll(flooding->fd(), stream)) {
+        }
+      }
+      flooding_done = true;
+    });
+    std::thread reader([&] {
+      if (shape != 0) return;
+      std::vector<uint8_t> sink(1 << 16);
+      while (read(flooding->fd(), sink.data(), sink.size()) > 0) {
+      }
+    });
+    std::vector<double> waits;
+    bool unanswered = false;
+    // During the flood, and for a second after, while the host may still
+    // be at work on what it read.
+    Clock::time_point until = Clock::time_point::max();
+    while (Clock::now() < until) {
+      if (flooding_done && until == Clock::time_point::max()) {
+        until = Clock::now() + 1s;
+      }
+      auto start = Clock::now();
+      auto answer = other->Call(channel, call, 30s, &error);
+      if (!answer || answer->empty()) {
+        unanswered = true;
+        break;
+      }
+      waits.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - start)
+              .count());
+      std::this_thread::sleep_for(10ms);
+    }
+    // The flood ends: the driver leaves.
+    shutdown(flooding->fd(), SHUT_RDWR);
+    writer.join();
+    reader.join();
+    flooding.reset();
+    const long most = sampler.most();
+    std::this_thread::sleep_for(5s);
+    const long after = ResidentKiB(host.pid());
+    if (unanswered) state.SkipWithError("a call was not answered");
+    if (waits.empty()) waits.push_back(0);
+    std::sort(waits.begin(), waits.end());
+    state.counters["other_calls"] = static_cast<double>(waits.size());
+    state.counters["other_p50_ms"] = waits[waits.size() / 2];
+    state.counters["other_max_ms"] = waits.back();
+    state.counters["rss_before_MiB"] = before / 1024.0;
+    state.counters["rss_growth_MiB"] = (most - before) / 1024.0;
+    state.counters["rss_after_5s_growth_MiB"] = (after - before) / 1024.0;
+  }
+}
+BENCHMARK(BM_RelayFlood)
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -471,6 +471,35 @@ TEST_F(HostTest, SecondLaunchHandsOverAndEndsWithZero) {
   EXPECT_EQ(first->Wait(0ms), std::nullopt);  // still running
 }
 
+// A launch that cannot have the lock at all runs alone; it still finds a
+// running instance's window first, hands over to it and ends as a second
+// launch does.
+TEST_F(HostTest, ALaunchRunningAloneHandsOverToAWindowItFinds) {
+  auto first = Start();
+  auto client = Connect(first.get());
+  ASSERT_TRUE(client);
+  std::string error;
+  ASSERT_TRUE(client->Subscribe("protocol_handler", 10s, &error)) << error;
+  // The first instance keeps its lock on the file it opened; the next
+  // launch finds a folder at that name and cannot lock anything.
+  const std::string lock = runtime_.Join("PelkoraMutex.lock");
+  ASSERT_TRUE(std::filesystem::remove(lock));
+  ASSERT_TRUE(std::filesystem::create_directory(lock));
+
+  auto second = Start({"marrowstanza://alone"});
+  EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
+  EXPECT_NE(second->Errors().find("Single instance: cannot open"),
+            std::string::npos)
+      << second->Errors();
+  auto launch = client->NextHostMessage(10s);
+  ASSERT_TRUE(launch);
+  auto call = flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(
+      launch->payload);
+  ASSERT_TRUE(call);
+  EXPECT_EQ(*call->arguments(), EncodableValue("marrowstanza://alone"));
+  EXPECT_EQ(first->Wait(0ms), std::nullopt);  // still running
+}
+
 TEST_F(HostTest, LaunchDuringStartUpWaitsForTheFirstInstance) {
   auto first = Start();
   // The second launch comes before the first has its window. Whichever of

@@ -23,8 +23,12 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // True when another process held the lock already (this is a second
-  // instance); false when this process holds it now.
+  // instance); false when this process holds it now, or runs alone.
   bool already_exists() const { return already_exists_; }
+
+  // True when the lock could not be had at all: the process runs alone,
+  // with nothing to tell it whether another instance runs.
+  bool running_alone() const { return handle_ == nullptr && !already_exists_; }
 
   // For a second instance: tries once more to take the lock, which the
   // first instance lets go of at the very end of its shutdown. True (and

@@ -55,6 +55,11 @@ int main() {
   signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<InstanceLock> lock = InstanceLock::Create(kInstanceLock);
   if (lock->already_exists() && HandOverOrTakeTheLock(lock.get())) return 0;
+  // Running alone, it may still find a running instance's window: it hands
+  // over to it and is done, as a second launch is.
+  if (lock->running_alone() && Win32Window::ActivateRunningInstance(kTitle)) {
+    return 0;
+  }
 
   // SIGINT and SIGTERM close the window, through the main loop.
   CloseSignals close_signals([] {

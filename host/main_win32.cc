@@ -78,6 +78,11 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
       HandOverOrTakeTheMutex(lock.get(), any_window_with_title)) {
     return EXIT_SUCCESS;
   }
+  // Running alone, it may still find a running instance's window: it hands
+  // over to it and is done, as a second launch is.
+  if (lock->running_alone() && Win32Window::ActivateRunningInstance(kTitle)) {
+    return EXIT_SUCCESS;
+  }
 
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) {
     CreateAndAttachConsole();

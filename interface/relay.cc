@@ -9,7 +9,10 @@
 // No thread ever waits on a driver: what goes to a driver is queued on its
 // connection (relay_connection.h) and written by the I/O thread when the
 // socket takes it, and a driver that lets its queue grow past the bounds
-// is dropped. At most relay::kMaxPeers drivers are served at once.
+// is dropped. What a driver sends is taken only while the host's work on
+// its earlier messages stays within bounds (relay::kMaxRequestsInFlight,
+// relay::kMaxBytesInFlight): one driver's flood waits in its own socket,
+// not in the host. At most relay::kMaxPeers drivers are served at once.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,7 +28,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "interface/relay_connection.h"
 #include "interface/relay_listener.h"
 #include "interface/relay_protocol.h"
+#include "interface/relay_subscriptions.h"
 #include "platform/engine/marrowstanza_interface.h"
 
 namespace {
@@ -50,8 +53,9 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(250);
 // a newcomer.
 constexpr auto kIdleTimeout = std::chrono::seconds(10);
 // What one connection may read in one round, so that a busy driver does
-// not keep the others waiting.
-constexpr size_t kReadPerRound = size_t{1} << 20;
+// not keep the others waiting; also about what the relay holds of a
+// driver's stream that it has not taken yet.
+constexpr size_t kReadPerRound = size_t{256} << 10;
 
 Frame ErrorFrame(uint32_t id, const std::string& channel,
                  const std::string& text) {
@@ -78,7 +82,8 @@ class Relay {
   struct PendingAnswer {
     Relay* relay;
     std::weak_ptr<Connection> connection;
-    uint32_t id;
+    uint32_t id;   // 0: the driver wants no answer
+    size_t bytes;  // of the message, while the host is at work on it
   };
   struct HostMessage {
     MarrowstanzaResponse* response;
@@ -87,7 +92,9 @@ class Relay {
 
   void Serve();
   void Accept();
-  void ReadFrom(const std::shared_ptr<Connection>& connection);
+  // Hands the frames read from the connection to Handle, as long as it is
+  // Admitting.
+  void Take(const std::shared_ptr<Connection>& connection);
   void Handle(const std::shared_ptr<Connection>& connection, Frame frame);
   // Queues `frame` for `connection`, waking the I/O thread if need be.
   void Send(Connection* connection, const Frame& frame);
@@ -116,12 +123,13 @@ class Relay {
   bool out_of_descriptors_ = false;
 
   // Guards what follows; the UI thread and the I/O thread share it. Taken
-  // before a connection's own lock, never after.
+  // before a connection's own lock and the engine's, never after.
   std::mutex mutex_;
   bool stopping_ = false;
-  std::vector<std::shared_ptr<Connection>> connections_;
-  std::map<std::string, std::vector<std::weak_ptr<Connection>>> subscribers_;
-  std::set<std::string> bound_;
+  uint64_t next_connection_id_ = 1;
+  std::map<uint64_t, std::shared_ptr<Connection>> connections_;
+  // Channels with a subscriber are bound on the engine (OnHostMessage).
+  relay::Subscriptions subscriptions_;
   uint32_t next_host_id_ = 1;
   std::map<uint32_t, HostMessage> host_messages_;
 };
@@ -149,15 +157,15 @@ void Relay::Stop() {
   }
   Wake();
   if (io_.joinable()) io_.join();
-  std::vector<std::shared_ptr<Connection>> connections;
+  std::map<uint64_t, std::shared_ptr<Connection>> connections;
   std::map<uint32_t, HostMessage> unanswered;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connections.swap(connections_);
     unanswered.swap(host_messages_);
-    subscribers_.clear();
+    subscriptions_ = relay::Subscriptions();
   }
-  for (const auto& connection : connections) connection->Close();
+  for (const auto& [id, connection] : connections) connection->Close();
   for (auto& [id, message] : unanswered) {
     api_->respond(api_->engine, message.response, nullptr, 0);
   }
@@ -182,7 +190,9 @@ void Relay::Serve() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;
-      connections = connections_;
+      for (const auto& [id, connection] : connections_) {
+        connections.push_back(connection);
+      }
     }
     Clock::time_point now = Clock::now();
     Clock::time_point next = Clock::time_point::max();
@@ -203,8 +213,18 @@ void Relay::Serve() {
       } else if (connection->Finished()) {
         Drop(connection, "");
       } else {
-        short events = (connection->reading() ? POLLIN : 0) |
+        // What was read before the host's answers made room.
+        if (connection->Admitting() && connection->HasFrame()) {
+          Take(connection);
+        }
+        bool admitting = connection->Admitting();
+        short events = (connection->reading() && admitting ? POLLIN : 0) |
                        (connection->has_output() ? POLLOUT : 0);
+        if (events == 0 && !admitting) {
+          // Nothing to do until the host answers, which wakes this
+          // thread; a driver that hung up would only wake it for nothing.
+          continue;
+        }
         fds.push_back({connection->fd(), events, 0});
         polled.push_back(connection);
       }
@@ -228,8 +248,12 @@ void Relay::Serve() {
     for (size_t i = first; i < fds.size(); ++i) {
       const std::shared_ptr<Connection>& connection = polled[i - first];
       short revents = fds[i].revents;
-      if (revents & POLLIN) ReadFrom(connection);
-      if ((revents & (POLLHUP | POLLERR)) && !connection->reading()) {
+      if (revents & POLLIN) {
+        connection->Read(kReadPerRound);
+        Take(connection);
+      }
+      if ((revents & (POLLHUP | POLLERR)) && !connection->reading() &&
+          !connection->HasFrame()) {
         Drop(connection, "");  // gone for good: nothing can reach it
       } else if (revents & POLLOUT) {
         connection->Flush();
@@ -266,7 +290,7 @@ void Relay::Accept() {
     count = connections_.size();
     if (count >= relay::kMaxPeers) {
       Clock::time_point idle_since = Clock::now() - kIdleTimeout;
-      for (const auto& connection : connections_) {
+      for (const auto& [id, connection] : connections_) {
         if (connection->Idle() && connection->last_heard() <= idle_since &&
             (!idlest || connection->last_heard() < idlest->last_heard())) {
           idlest = connection;
@@ -289,62 +313,71 @@ void Relay::Accept() {
     Drop(idlest, "it sat idle while another client waited for its place");
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  connections_.push_back(std::make_shared<Connection>(fd));
+  uint64_t id = next_connection_id_++;
+  connections_[id] = std::make_shared<Connection>(id, fd);
 }
 
-void Relay::ReadFrom(const std::shared_ptr<Connection>& connection) {
-  std::vector<Frame> frames;
-  std::optional<std::string> error = connection->Read(kReadPerRound, &frames);
-  for (Frame& frame : frames) Handle(connection, std::move(frame));
-  if (error) {
-    // The stream cannot be followed any further: the error goes out, then
-    // the connection closes.
-    Send(connection.get(), ErrorFrame(0, "", *error));
-    Release(connection, true);
-  } else if (!connection->reading()) {
-    // The driver closed its side: its answers and events still go out.
+void Relay::Take(const std::shared_ptr<Connection>& connection) {
+  while (connection->Admitting()) {
+    Frame frame;
+    std::optional<std::string> error;
+    if (!connection->NextFrame(&frame, &error)) {
+      if (error) {
+        // The stream cannot be followed any further: the error goes out,
+        // then the connection closes.
+        Send(connection.get(), ErrorFrame(0, "", *error));
+        Release(connection, true);
+        return;
+      }
+      break;
+    }
+    Handle(connection, std::move(frame));
+  }
+  if (!connection->reading() && !connection->HasFrame() &&
+      connection->responding()) {
+    // The driver closed its side and all it sent has been taken: its
+    // answers and events still go out.
     Release(connection, false);
   }
 }
 
 void Relay::Handle(const std::shared_ptr<Connection>& connection, Frame frame) {
-  if ((frame.kind == Kind::kMessage || frame.kind == Kind::kSubscribe) &&
-      frame.channel.find('\0') != std::string::npos) {
-    // The engine takes channel names as C strings: this one would be cut.
-    Send(connection.get(),
-         ErrorFrame(frame.id, frame.channel, "channel name holds a NUL byte"));
-    return;
+  if (frame.kind == Kind::kMessage || frame.kind == Kind::kSubscribe) {
+    if (std::optional<std::string> error =
+            relay::ChannelNameError(frame.channel)) {
+      Send(connection.get(), ErrorFrame(frame.id, frame.channel, *error));
+      return;
+    }
   }
   switch (frame.kind) {
     case Kind::kMessage: {
-      MarrowstanzaReplyCallback callback = nullptr;
-      PendingAnswer* pending = nullptr;
-      if (frame.id != 0) {
-        pending = new PendingAnswer{this, connection, frame.id};
-        callback = &OnReply;
-        connection->ExpectAnswer();
-      }
+      // Answered or not, the host's work on it counts until it is done.
+      size_t bytes = frame.channel.size() + frame.payload.size();
+      auto* pending = new PendingAnswer{this, connection, frame.id, bytes};
+      connection->ExpectAnswer(bytes);
       if (!api_->send(api_->engine, frame.channel.c_str(), frame.payload.data(),
-                      frame.payload.size(), callback, pending) &&
-          pending != nullptr) {
+                      frame.payload.size(), &OnReply, pending)) {
         // Shutting down: the empty answer.
         delete pending;
-        if (connection->Answer(Frame{Kind::kReply, frame.id, "", {}})) Wake();
+        Frame reply{Kind::kReply, frame.id, "", {}};
+        if (connection->Answer(bytes, frame.id != 0 ? &reply : nullptr)) {
+          Wake();
+        }
       }
       return;
     }
     case Kind::kSubscribe: {
-      bool bind = false;
       {
+        // Under the lock: binding and unbinding follow the table's order.
         std::lock_guard<std::mutex> lock(mutex_);
-        subscribers_[frame.channel].push_back(connection);
-        bind = bound_.insert(frame.channel).second;
+        bool first = false;
+        subscriptions_.Add(connection->id(), frame.channel, &first);
+        if (first) {
+          api_->set_message_handler(api_->engine, frame.channel.c_str(),
+                                    &OnHostMessage, this);
+        }
       }
       connection->Subscribe();
-      if (bind) {
-        api_->set_message_handler(api_->engine, frame.channel.c_str(),
-                                  &OnHostMessage, this);
-      }
       Send(connection.get(), Frame{Kind::kReply, frame.id, frame.channel, {}});
       return;
     }
@@ -386,11 +419,13 @@ void Relay::Release(const std::shared_ptr<Connection>& connection,
     std::lock_guard<std::mutex> lock(mutex_);
     connection->StopResponding();
     if (unsubscribe) {
-      for (auto& [channel, list] : subscribers_) {
-        std::erase_if(list, [&](const std::weak_ptr<Connection>& weak) {
-          auto strong = weak.lock();
-          return !strong || strong == connection;
-        });
+      // A channel nobody subscribes to any more is let go of, its name
+      // with it.
+      std::vector<std::string> emptied;
+      subscriptions_.RemoveAll(connection->id(), &emptied);
+      for (const std::string& channel : emptied) {
+        api_->set_message_handler(api_->engine, channel.c_str(), nullptr,
+                                  nullptr);
       }
     }
     for (auto it = host_messages_.begin(); it != host_messages_.end();) {
@@ -415,7 +450,7 @@ void Relay::Drop(const std::shared_ptr<Connection>& connection,
   Release(connection, true);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::erase(connections_, connection);
+    connections_.erase(connection->id());
   }
   connection->Close();
 }
@@ -426,8 +461,10 @@ void Relay::OnReply(const uint8_t* data, size_t size, void* user_data) {
   std::shared_ptr<Connection> connection = pending->connection.lock();
   if (!connection) return;  // the driver left
   Frame reply{Kind::kReply, pending->id, "", {}};
-  if (size > 0) reply.payload.assign(data, data + size);
-  if (connection->Answer(reply)) pending->relay->Wake();
+  if (size > 0 && pending->id != 0) reply.payload.assign(data, data + size);
+  if (connection->Answer(pending->bytes, pending->id != 0 ? &reply : nullptr)) {
+    pending->relay->Wake();
+  }
 }
 
 void Relay::OnHostMessage(const char* channel, const uint8_t* data, size_t size,
@@ -438,8 +475,11 @@ void Relay::OnHostMessage(const char* channel, const uint8_t* data, size_t size,
   size_t answerer = 0;
   {
     std::lock_guard<std::mutex> lock(self->mutex_);
-    for (auto& weak : self->subscribers_[channel]) {
-      if (auto strong = weak.lock()) targets.push_back(strong);
+    for (uint64_t subscriber : self->subscriptions_.Of(channel)) {
+      auto found = self->connections_.find(subscriber);
+      if (found != self->connections_.end()) {
+        targets.push_back(found->second);
+      }
     }
     // The first subscriber that can still answer does; the others only
     // see the message.

@@ -19,17 +19,21 @@ namespace relay {
 // Thread-safety: one thread at a time.
 class Client {
  public:
-  // Null, with `error` set, when no relay listens at `path`, or when the
-  // one there runs as another user: nothing is sent to it then.
-  static std::unique_ptr<Client> Connect(const std::string& path,
-                                         std::string* error);
+  // Null, with `error` set, when no relay listens at `path`, when the one
+  // there runs as another user (nothing is sent to it then), or when it
+  // takes no connection within `timeout` (a stopped host's queue of
+  // connections is full).
+  static std::unique_ptr<Client> Connect(
+      const std::string& path, std::string* error,
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
   ~Client();
 
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
   // Sends `payload` on `channel` and waits for the answer: its bytes
-  // (empty for the empty answer), or nothing with `error` set.
+  // (empty for the empty answer), or nothing with `error` set (the relay's
+  // own words when it refused the message or the connection).
   std::optional<std::vector<uint8_t>> Call(const std::string& channel,
                                            const std::vector<uint8_t>& payload,
                                            std::chrono::milliseconds timeout,
@@ -42,6 +46,12 @@ class Client {
   // The next message the host sent on a subscribed channel.
   std::optional<Frame> NextHostMessage(std::chrono::milliseconds timeout);
 
+  // Why the connection ended: the relay's own words when it said why (an
+  // error frame of id 0, which it sends before it closes a connection it
+  // turns away or cannot follow), else what was seen; empty while it
+  // lasts.
+  std::string ended() const;
+
   // Answers host message `id`.
   bool Respond(uint32_t id, const std::vector<uint8_t>& payload);
 
@@ -53,6 +63,11 @@ class Client {
  private:
   explicit Client(int fd) : fd_(fd) {}
 
+  // Reads more frames into pending_, waiting at most `timeout`; false
+  // when none came (or the connection ended).
+  bool Fill(std::chrono::milliseconds timeout);
+  // Reads what the relay sent before it closed, for its last words.
+  void ReadToEnd();
   // Reads frames until one answers `id` (kept aside otherwise).
   std::optional<Frame> WaitForAnswer(uint32_t id,
                                      std::chrono::milliseconds timeout,
@@ -63,6 +78,7 @@ class Client {
   std::vector<uint8_t> buffer_;
   std::deque<Frame> pending_;  // read but not yet asked for
   std::string broken_;         // why the connection cannot be read
+  std::string refused_;        // the relay's error frame of id 0
 };
 
 }  // namespace relay

@@ -8,7 +8,17 @@
 
 namespace relay {
 
-Connection::Connection(int fd) : fd_(fd) {}
+namespace {
+
+// A buffer this much larger than what it holds (after a large frame) is
+// given back.
+constexpr size_t kKeptCapacity = size_t{1} << 20;
+// Frames queued one after another are joined up to this size.
+constexpr size_t kChunk = size_t{64} << 10;
+
+}  // namespace
+
+Connection::Connection(uint64_t id, int fd) : id_(id), fd_(fd) {}
 
 Connection::~Connection() { close(fd_); }
 
@@ -18,7 +28,7 @@ bool Connection::Queue(const Frame& frame) {
 }
 
 bool Connection::QueueLocked(const Frame& frame) {
-  if (closed_ || !failure_.empty()) return false;
+  if (closed_ || gone_ || !failure_.empty()) return false;
   if (queued_bytes_ >= kMaxQueuedBytes) {
     failure_ = "it does not read its answers (more than " +
                std::to_string(kMaxQueuedBytes >> 20) + " MiB waiting)";
@@ -26,20 +36,41 @@ bool Connection::QueueLocked(const Frame& frame) {
   }
   bool was_empty = out_.empty();
   if (was_empty) last_progress_ = Clock::now();
-  out_.push_back(Encode(frame));
-  queued_bytes_ += out_.back().size();
+  std::vector<uint8_t> bytes = Encode(frame);
+  queued_bytes_ += bytes.size();
+  // Small frames share a chunk: a queue of many small answers costs what
+  // it holds, not an allocation each.
+  if (!was_empty && out_.back().size() + bytes.size() <= kChunk) {
+    out_.back().insert(out_.back().end(), bytes.begin(), bytes.end());
+  } else {
+    out_.push_back(std::move(bytes));
+  }
   return was_empty;
 }
 
-void Connection::ExpectAnswer() {
+void Connection::ExpectAnswer(size_t bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++answers_owed_;
+  bytes_owed_ += bytes;
 }
 
-bool Connection::Answer(const Frame& frame) {
+bool Connection::Answer(size_t bytes, const Frame* reply) {
   std::lock_guard<std::mutex> lock(mutex_);
+  bool was_admitting = AdmittingLocked();
   --answers_owed_;
-  return QueueLocked(frame);
+  bytes_owed_ -= bytes;
+  bool look = reply != nullptr && QueueLocked(*reply);
+  return look || (!was_admitting && AdmittingLocked());
+}
+
+bool Connection::Admitting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return AdmittingLocked();
+}
+
+bool Connection::AdmittingLocked() const {
+  return answers_owed_ < kMaxRequestsInFlight &&
+         bytes_owed_ < kMaxBytesInFlight;
 }
 
 std::string Connection::failure() const {
@@ -73,9 +104,9 @@ void Connection::Flush() {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return;
       if (errno == EPIPE || errno == ECONNRESET) {
-        // The driver has gone: nothing more can reach it.
-        reading_ = false;
-        closing_ = true;
+        // The driver has gone: nothing more can reach it. What it sent
+        // before it went is still handed over.
+        gone_ = true;
         out_.clear();
         queued_bytes_ = 0;
         out_offset_ = 0;
@@ -113,8 +144,11 @@ Connection::Clock::time_point Connection::CheckStall(Clock::time_point now) {
   return deadline;
 }
 
-std::optional<std::string> Connection::Read(size_t limit,
-                                            std::vector<Frame>* frames) {
+void Connection::Read(size_t limit) {
+  if (in_start_ > 0) {  // what is left of a frame goes to the front
+    in_.erase(in_.begin(), in_.begin() + static_cast<ptrdiff_t>(in_start_));
+    in_start_ = 0;
+  }
   uint8_t chunk[65536];
   size_t total = 0;
   while (reading_ && total < limit) {
@@ -132,19 +166,51 @@ std::optional<std::string> Connection::Read(size_t limit,
     total += static_cast<size_t>(got);
     in_.insert(in_.end(), chunk, chunk + got);
   }
-  std::optional<std::string> error = Decode(&in_, frames);
-  if (error) {
-    reading_ = false;
-    closing_ = true;
-    in_.clear();
-  }
-  return error;
 }
 
-bool Connection::Finished() const {
-  if (reading_) return false;
+void Connection::Parse() {
+  if (next_ || input_error_ || in_start_ == in_.size()) return;
+  Frame frame;
+  size_t used = 0;
+  input_error_ = DecodeFrame(in_.data() + in_start_, in_.size() - in_start_,
+                             &frame, &used);
+  if (used == 0) return;
+  next_ = std::move(frame);
+  in_start_ += used;
+  if (in_start_ == in_.size()) {
+    in_start_ = 0;
+    in_.clear();
+    if (in_.capacity() > kKeptCapacity) std::vector<uint8_t>().swap(in_);
+  }
+}
+
+bool Connection::HasFrame() {
+  Parse();
+  return next_ || input_error_;
+}
+
+bool Connection::NextFrame(Frame* frame, std::optional<std::string>* error) {
+  Parse();
+  if (input_error_) {
+    *error = std::move(input_error_);
+    input_error_.reset();
+    reading_ = false;
+    closing_ = true;
+    std::vector<uint8_t>().swap(in_);
+    in_start_ = 0;
+    return false;
+  }
+  if (!next_) return false;
+  *frame = std::move(*next_);
+  next_.reset();
+  return true;
+}
+
+bool Connection::Finished() {
+  if (reading_ || HasFrame()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  return out_.empty() && (closing_ || (answers_owed_ == 0 && !subscribed_));
+  return out_.empty() &&
+         (closing_ || gone_ || (answers_owed_ == 0 && !subscribed_));
 }
 
 bool Connection::Idle() const {

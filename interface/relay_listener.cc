@@ -9,20 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/engine/runtime_directory.h"
+
 namespace relay {
 namespace {
-
-// Whether a process listens on the socket at `address`. A full backlog
-// still counts as someone there; the probe never waits.
-bool Answers(const sockaddr_un& address) {
-  int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (probe < 0) return true;  // cannot tell: leave it alone
-  int result = connect(probe, reinterpret_cast<const sockaddr*>(&address),
-                       sizeof(address));
-  int error = errno;
-  close(probe);
-  return result == 0 || (error != ECONNREFUSED && error != ENOENT);
-}
 
 // Why what is at `address` may not be replaced, or "" when it may: a
 // socket of this user on which no one listens.
@@ -32,7 +22,9 @@ std::string Occupied(const sockaddr_un& address) {
   if (lstat(address.sun_path, &info) != 0) return "";  // gone meanwhile
   if (!S_ISSOCK(info.st_mode)) return path + " exists and is not a socket";
   if (info.st_uid != getuid()) return path + " is another user's socket";
-  if (Answers(address)) return "another process listens on " + path;
+  if (headless::SomeoneListensAt(path)) {
+    return "another process listens on " + path;
+  }
   return "";
 }
 

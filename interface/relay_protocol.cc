@@ -38,27 +38,47 @@ std::vector<uint8_t> Encode(const Frame& frame) {
   return out;
 }
 
+std::optional<std::string> DecodeFrame(const uint8_t* data, size_t size,
+                                       Frame* frame, size_t* used) {
+  *used = 0;
+  if (size < 4) return std::nullopt;
+  uint32_t length = static_cast<uint32_t>(Get(data, 4));
+  if (length > kMaxFrameSize) return "frame larger than 16 MiB";
+  if (length < kFixed) return "frame shorter than its fixed fields";
+  if (size - 4 < length) return std::nullopt;
+  size_t channel_length = Get(data + 9, 2);
+  if (channel_length > length - kFixed) return "channel name past the frame";
+  frame->kind = static_cast<Kind>(data[4]);
+  frame->id = static_cast<uint32_t>(Get(data + 5, 4));
+  const uint8_t* channel = data + 4 + kFixed;
+  frame->channel.assign(channel, channel + channel_length);
+  frame->payload.assign(channel + channel_length, data + 4 + length);
+  *used = 4 + length;
+  return std::nullopt;
+}
+
 std::optional<std::string> Decode(std::vector<uint8_t>* buffer,
                                   std::vector<Frame>* frames) {
   size_t offset = 0;
-  while (buffer->size() - offset >= 4) {
-    const uint8_t* at = buffer->data() + offset;
-    uint32_t size = static_cast<uint32_t>(Get(at, 4));
-    if (size > kMaxFrameSize) return "frame larger than 16 MiB";
-    if (size < kFixed) return "frame shorter than its fixed fields";
-    if (buffer->size() - offset - 4 < size) break;
+  std::optional<std::string> error;
+  for (;;) {
     Frame frame;
-    frame.kind = static_cast<Kind>(at[4]);
-    frame.id = static_cast<uint32_t>(Get(at + 5, 4));
-    size_t channel_length = Get(at + 9, 2);
-    if (channel_length > size - kFixed) return "channel name past the frame";
-    const uint8_t* channel = at + 4 + kFixed;
-    frame.channel.assign(channel, channel + channel_length);
-    frame.payload.assign(channel + channel_length, at + 4 + size);
+    size_t used = 0;
+    error = DecodeFrame(buffer->data() + offset, buffer->size() - offset,
+                        &frame, &used);
+    if (error || used == 0) break;
     frames->push_back(std::move(frame));
-    offset += 4 + size;
+    offset += used;
   }
+  if (error) return error;
   buffer->erase(buffer->begin(), buffer->begin() + offset);
+  return std::nullopt;
+}
+
+std::optional<std::string> ChannelNameError(const std::string& channel) {
+  if (channel.find('\0') != std::string::npos) {
+    return "channel name holds a NUL byte";
+  }
   return std::nullopt;
 }
 

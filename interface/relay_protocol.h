@@ -1,6 +1,7 @@
 #ifndef INTERFACE_RELAY_PROTOCOL_H_
 #define INTERFACE_RELAY_PROTOCOL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,13 @@ constexpr uint32_t kMaxFrameSize = 16u << 20;
 // gets an error frame and is closed.
 constexpr int kMaxPeers = 64;
 
+// What one driver may have the host at work on at a time: messages it
+// sent whose answers have not come back yet, and their bytes. Past either
+// the relay reads no more of that driver until answers come; a single
+// message larger than the bytes' bound goes alone.
+constexpr size_t kMaxRequestsInFlight = 64;
+constexpr size_t kMaxBytesInFlight = size_t{1} << 20;
+
 struct Frame {
   Kind kind = Kind::kMessage;
   uint32_t id = 0;
@@ -47,11 +55,23 @@ struct Frame {
 
 std::vector<uint8_t> Encode(const Frame& frame);
 
-// Takes the frames complete in `buffer` off its front. Answers an error
-// text (and stops) when the bytes are not frames; the connection cannot be
-// read any further then.
+// Reads the frame at the front of the `size` bytes at `data` into `frame`
+// and sets `*used` to its length; `*used` is 0 while the frame is not
+// complete yet. Answers an error text when the bytes are not frames; the
+// connection cannot be read any further then.
+std::optional<std::string> DecodeFrame(const uint8_t* data, size_t size,
+                                       Frame* frame, size_t* used);
+
+// Takes the frames complete in `buffer` off its front (DecodeFrame until
+// one is incomplete). Answers an error text (and stops) when the bytes are
+// not frames.
 std::optional<std::string> Decode(std::vector<uint8_t>* buffer,
                                   std::vector<Frame>* frames);
+
+// Why the relay cannot pass on a message or subscription on `channel`, or
+// nothing when it can. The engine takes channel names as C strings: a NUL
+// would cut the name short.
+std::optional<std::string> ChannelNameError(const std::string& channel);
 
 // Where the relay listens unless told otherwise: "relay.sock" in the
 // user's private runtime folder (headless::RuntimeDirectory, the folder of

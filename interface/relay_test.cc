@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,30 @@ void Ask(FlutterDesktopMessengerRef messenger,
   }
 }
 
+// "hold" keeps what it gets unanswered until the test lets it go
+// (Release): the host is still at work on those.
+struct Held {
+  // The platform thread's.
+  std::vector<const FlutterDesktopMessageResponseHandle*> handles;
+  bool passing = false;  // answer at once instead
+  std::atomic<size_t> count{0};
+  std::atomic<size_t> most{0};  // the most held at once
+};
+
+void Hold(FlutterDesktopMessengerRef messenger,
+          const FlutterDesktopMessage* message, void* user_data) {
+  auto* held = static_cast<Held*>(user_data);
+  if (held->passing) {
+    uint8_t byte = 1;
+    FlutterDesktopMessengerSendResponse(messenger, message->response_handle,
+                                        &byte, 1);
+    return;
+  }
+  held->handles.push_back(message->response_handle);
+  size_t now = ++held->count;
+  if (now > held->most) held->most = now;
+}
+
 // What the process writes to standard error while it lives (the relay
 // reports the clients it drops there).
 class StderrCapture {
@@ -128,11 +153,14 @@ class RelayTest : public ::testing::Test {
                                          nullptr);
       FlutterDesktopMessengerSetCallback(messenger, "ask", &Ask, nullptr,
                                          nullptr);
+      FlutterDesktopMessengerSetCallback(messenger, "hold", &Hold, &held_,
+                                         nullptr);
       engine_->Run("");
     });
   }
 
   ~RelayTest() override {
+    Release();
     StopEngine();
     RunLoop::Main()->Quit(0);
     platform_.join();
@@ -152,6 +180,22 @@ class RelayTest : public ::testing::Test {
       std::cerr << "the platform thread hangs (engine shutdown?)" << std::endl;
       std::_Exit(1);
     }
+  }
+
+  // Answers what "hold" holds (one byte each); with `passing`, what comes
+  // later is answered at once.
+  void Release(bool passing = false) {
+    OnPlatform([this, passing] {
+      held_.passing = passing;
+      if (!engine_) return;
+      FlutterDesktopMessengerRef messenger = engine_->messenger()->ref();
+      for (const auto* handle : held_.handles) {
+        uint8_t byte = 1;
+        FlutterDesktopMessengerSendResponse(messenger, handle, &byte, 1);
+      }
+      held_.count -= held_.handles.size();
+      held_.handles.clear();
+    });
   }
 
   // Destroys the engine: the relay stops with it.
@@ -198,6 +242,7 @@ class RelayTest : public ::testing::Test {
   std::string socket_;
   flutter_engine::EngineProject project_;
   std::unique_ptr<Engine> engine_;
+  Held held_;
   std::thread platform_;
 };
 
@@ -253,6 +298,92 @@ TEST_F(RelayTest, AClientThatNeverReadsHoldsUpNoOne) {
             << " us; engine shutdown " << stop.count() << " ms" << std::endl;
   // The stuck client's connection ended with the relay.
   EXPECT_TRUE(Closed(stuck->fd(), 5s));
+}
+
+// A client takes only so much of the host at a time: while its requests
+// are unanswered the relay reads no more of its stream (its writes block),
+// whether they are many small ones or a few large ones. Another client is
+// served meanwhile, and once the host answers the rest flows, in order.
+TEST_F(RelayTest, AClientHasOnlySoManyRequestsInFlight) {
+  struct Case {
+    const char* what;
+    int count;
+    size_t size;
+    size_t most;  // the most the host may hold at once
+  };
+  const Case cases[] = {
+      {"many small", 100000, 16, kMaxRequestsInFlight},
+      {"a few large", 40, 200 << 10, kMaxBytesInFlight / (200 << 10) + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    held_.most = 0;
+    auto flooding = Connect();
+    auto other = Connect();
+    ASSERT_TRUE(flooding && other);
+    std::vector<uint8_t> stream;
+    for (int i = 1; i <= c.count; ++i) {
+      std::vector<uint8_t> frame =
+          Encode(Frame{Kind::kMessage, static_cast<uint32_t>(i), "hold",
+                       std::vector<uint8_t>(c.size, static_cast<uint8_t>(i))});
+      stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    std::atomic<bool> written{false};
+    std::thread writer([&] { written = WriteAll(flooding->fd(), stream); });
+    auto deadline = Clock::now() + 10s;
+    while (held_.count < c.most && Clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    // The relay has read what it could of both clients by the time the
+    // other one's echo comes back.
+    EXPECT_TRUE(Echoes(other.get(), {1, 2, 3}));
+    EXPECT_TRUE(Echoes(other.get(), {4}));
+    EXPECT_LE(held_.most, c.most);
+    EXPECT_FALSE(written);
+
+    // The host answers: the rest comes through, every answer in order.
+    Release(/*passing=*/true);
+    uint32_t next = 1;
+    while (next <= static_cast<uint32_t>(c.count)) {
+      auto frame = flooding->ReadFrame(10s);
+      if (!frame || frame->kind != Kind::kReply || frame->id != next) break;
+      ++next;
+    }
+    EXPECT_EQ(next, static_cast<uint32_t>(c.count) + 1);
+    shutdown(flooding->fd(), SHUT_RDWR);  // a writer still stuck gives up
+    writer.join();
+    EXPECT_TRUE(written);
+    Release();
+  }
+}
+
+// While clients flood the host with small pipelined requests, one reading
+// its answers and one not, another client's calls are answered all along.
+TEST_F(RelayTest, AnotherClientIsServedWhileOthersFlood) {
+  auto reading = Connect();
+  auto deaf = Connect();
+  auto other = Connect();
+  ASSERT_TRUE(reading && deaf && other);
+  std::vector<uint8_t> stream;
+  for (uint32_t i = 1; i <= 200000; ++i) {
+    std::vector<uint8_t> frame = Encode(Frame{Kind::kMessage, i, "echo", {7}});
+    stream.insert(stream.end(), frame.begin(), frame.end());
+  }
+  std::thread writers[] = {
+      std::thread([&] { WriteAll(reading->fd(), stream); }),
+      std::thread([&] { WriteAll(deaf->fd(), stream); })};
+  std::thread reader([&] { ReadToEnd(reading.get(), 5s); });
+  for (int i = 0; i < 200; ++i) {
+    if (!Echoes(other.get(), {static_cast<uint8_t>(i)})) {
+      ADD_FAILURE() << "call " << i;
+      break;
+    }
+  }
+  // Ends the floods: the relay sees the clients leave.
+  shutdown(reading->fd(), SHUT_RDWR);
+  shutdown(deaf->fd(), SHUT_RDWR);
+  for (std::thread& writer : writers) writer.join();
+  reader.join();
 }
 
 // A client whose answers pile up past the bound is dropped at once, one
@@ -340,6 +471,38 @@ TEST_F(RelayTest, AHalfClosedClientGetsAllItsAnswers) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->id, 99u);
   EXPECT_EQ(answer->payload, (std::vector<uint8_t>{'o', 'k'}));
+}
+
+// A client subscribed twice to a channel still gets each event once. Once
+// all its subscribers have left, the next one takes the channel up afresh.
+TEST_F(RelayTest, OneSubscriptionPerClientAndChannel) {
+  auto twice = Connect();
+  auto once = Connect();
+  auto sender = Connect();
+  ASSERT_TRUE(twice && once && sender);
+  std::string error;
+  ASSERT_TRUE(twice->Subscribe("events", 5s, &error)) << error;
+  ASSERT_TRUE(twice->Subscribe("events", 5s, &error)) << error;
+  ASSERT_TRUE(once->Subscribe("events", 5s, &error)) << error;
+  // Events that come before the answer to a later call of the same client
+  // are read with it: they are counted without waiting.
+  auto events = [](Client* client) {
+    EXPECT_TRUE(Echoes(client, {0}));
+    int count = 0;
+    while (client->NextHostMessage(0ms)) ++count;
+    return count;
+  };
+  ASSERT_TRUE(sender->Call("emit", {1}, 5s, &error)) << error;
+  EXPECT_EQ(events(twice.get()), 1);
+  EXPECT_EQ(events(once.get()), 1);
+
+  twice.reset();
+  once.reset();
+  auto next = Connect();
+  ASSERT_TRUE(next);
+  ASSERT_TRUE(next->Subscribe("events", 5s, &error)) << error;
+  ASSERT_TRUE(sender->Call("emit", {3}, 5s, &error)) << error;
+  EXPECT_EQ(events(next.get()), 1);
 }
 
 // A NUL cannot be part of a channel's name on the engine's side: such a

@@ -10,9 +10,10 @@
 // (stopping after <count> events when given).
 //
 // Exit codes: 0 answered; 1 usage; 2 bad JSON; 3 empty answer (nothing
-// serves the channel, or the message was unreadable); 4 no host, or it
-// went away; 5 an answer the driver cannot read (the host is there: a
-// script must not take it for gone).
+// serves the channel, or the message was unreadable); 4 no host, it went
+// away, or it turned the driver away (the relay's words are printed); 5 an
+// answer the driver cannot read (the host is there: a script must not take
+// it for gone).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -29,6 +30,9 @@
 namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(60);
+// A host that takes no connection in this time (stopped, its queue of
+// connections full) is not waited for.
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
 
 int Usage() {
   std::cerr << "usage: marrowstanza_driver [--socket=<path>] call <channel> "
@@ -112,7 +116,9 @@ int Listen(relay::Client* client, const std::string& channel, long count) {
     while (!event) {
       event = client->NextHostMessage(std::chrono::hours(1));
       if (!event) {
-        std::cerr << "error: the host went away" << std::endl;
+        std::string ended = client->ended();
+        std::cerr << "error: " << (ended.empty() ? "the host went away" : ended)
+                  << std::endl;
         return 4;
       }
       if (event->channel != channel) event.reset();
@@ -142,7 +148,7 @@ int main(int argc, char** argv) {
     std::cerr << "error: no private runtime folder: " << error << std::endl;
     return 4;
   }
-  auto client = relay::Client::Connect(socket, &error);
+  auto client = relay::Client::Connect(socket, &error, kConnectTimeout);
   if (!client) {
     std::cerr << "error: " << error
               << "; is Marrowstanza running with the relay program?"

@@ -21,11 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 
 // Listens at `path`, answers the first message of one connection with
-// `answer` as a reply frame of the same id, and closes.
+// `answer` as a reply frame of the same id, and closes. With a `refusal`,
+// it says that (an error frame of id 0, as the relay does when it turns a
+// driver away) and closes without reading.
 class ScriptedRelay {
  public:
-  ScriptedRelay(const std::string& path, std::vector<uint8_t> answer)
-      : answer_(std::move(answer)) {
+  ScriptedRelay(const std::string& path, std::vector<uint8_t> answer,
+                std::string refusal = "")
+      : answer_(std::move(answer)), refusal_(std::move(refusal)) {
     listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -47,6 +50,13 @@ class ScriptedRelay {
     pollfd p{listen_fd_, POLLIN, 0};
     if (poll(&p, 1, 20000) != 1) return;
     int fd = accept(listen_fd_, nullptr, nullptr);
+    if (!refusal_.empty()) {
+      relay::Frame refusal{relay::Kind::kError, 0, "", {}};
+      refusal.payload.assign(refusal_.begin(), refusal_.end());
+      relay::WriteAll(fd, relay::Encode(refusal));
+      close(fd);
+      return;
+    }
     std::vector<uint8_t> buffer;
     std::vector<relay::Frame> frames;
     while (frames.empty()) {
@@ -64,6 +74,7 @@ class ScriptedRelay {
   }
 
   std::vector<uint8_t> answer_;
+  std::string refusal_;
   int listen_fd_ = -1;
   std::thread thread_;
 };
@@ -94,6 +105,57 @@ TEST(DriverTest, ExitCodesTellWhatTheAnswerWas) {
     std::string shown = c.exit_code == 0 ? driver.Output() : driver.Errors();
     EXPECT_NE(shown.find(c.output), std::string::npos) << shown;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A relay that turns the driver away is heard: its message is printed,
+// not taken for a host that left. One whose queue of connections is full
+// (a stopped host) is given up on rather than waited for.
+TEST(DriverTest, AHostThatTurnsTheDriverAwayIsReported) {
+  firebase::test::TempDir dir;
+  const std::string path = dir.Join("relay.sock");
+  const std::vector<std::string> call = {"--socket=" + path, "call",
+                                         "dev.flutter.pigeon.X.y", "[]"};
+  {
+    ScriptedRelay relay(path, {}, "too many connections (64); try again later");
+    host_testing::HostProcess driver(MARROWSTANZA_DRIVER, call, {},
+                                     dir.Join("refused"));
+    EXPECT_EQ(driver.Wait(20s), 4) << driver.Errors();
+    EXPECT_NE(driver.Errors().find(
+                  "relay: too many connections (64); try again later"),
+              std::string::npos)
+        << driver.Errors();
+  }
+  unlink(path.c_str());
+
+  // Listening, never accepting, its queue filled by others.
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)),
+      0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 16; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) !=
+        0) {
+      close(fd);
+      break;
+    }
+    queued.push_back(fd);
+  }
+  host_testing::HostProcess driver(MARROWSTANZA_DRIVER, call, {},
+                                   dir.Join("stuck"));
+  // Generous: only a driver that waits for ever goes past it.
+  EXPECT_EQ(driver.Wait(30s), 4) << driver.Errors();
+  for (int fd : queued) close(fd);
+  close(listener);
 }
 
 }  // namespace

@@ -18,24 +18,31 @@ AfterLoadQueue::AfterLoadQueue(scheduler::Scheduler* worker)
 
 AfterLoadQueue::~AfterLoadQueue() = default;
 
-void AfterLoadQueue::Run(std::function<void()> operation) {
+void AfterLoadQueue::Run(std::function<void()> operation,
+                         std::function<void()> dropped) {
+  bool closed = false;
   {
     MutexLock lock(mutex_);
     switch (state_) {
       case State::kLoading:
-        queue_.push_back(std::move(operation));
+        queue_.push_back({std::move(operation), std::move(dropped)});
         return;
       case State::kDraining:
         if (running_queue == this) break;
-        queue_.push_back(std::move(operation));
+        queue_.push_back({std::move(operation), std::move(dropped)});
         return;
       case State::kOpen:
         break;
       case State::kClosed:
-        return;  // Dropped; destroyed outside the lock.
+        closed = true;
+        break;
     }
   }
-  operation();
+  if (!closed) {
+    operation();
+  } else if (dropped) {
+    dropped();  // the operation goes unrun, destroyed outside the lock
+  }
 }
 
 void AfterLoadQueue::Open() {
@@ -48,13 +55,17 @@ void AfterLoadQueue::Open() {
 }
 
 void AfterLoadQueue::Close() {
-  std::deque<std::function<void()>> dropped;
+  std::deque<Queued> dropped;
   {
     MutexLock lock(mutex_);
     state_ = State::kClosed;
     dropped.swap(queue_);
   }
-  // Destroyed here, without the lock: what they hold may call back.
+  // Told and destroyed here, without the lock: what they hold may call
+  // back.
+  for (Queued& queued : dropped) {
+    if (queued.dropped) queued.dropped();
+  }
 }
 
 void AfterLoadQueue::RunNext() {
@@ -66,7 +77,7 @@ void AfterLoadQueue::RunNext() {
       state_ = State::kOpen;
       return;
     }
-    operation = std::move(queue_.front());
+    operation = std::move(queue_.front().operation);
     queue_.pop_front();
   }
   running_queue = this;

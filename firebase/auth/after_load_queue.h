@@ -48,15 +48,18 @@ class AfterLoadQueue {
   AfterLoadQueue& operator=(const AfterLoadQueue&) = delete;
 
   // Runs `operation` in its turn (see above). Once Close() has been called
-  // the operation is dropped unrun.
-  void Run(std::function<void()> operation) EXCLUDES(mutex_);
+  // the operation is dropped unrun, and `dropped` (if any) runs instead:
+  // in Close() for one that was queued, at once for one handed over later.
+  // An operation with a future to complete says there how it ended.
+  void Run(std::function<void()> operation,
+           std::function<void()> dropped = nullptr) EXCLUDES(mutex_);
 
   // The load's first notification is over: runs what is queued, the first
   // operation at once. Call on the worker.
   void Open() EXCLUDES(mutex_);
 
-  // The Auth is being deleted: what is queued is dropped unrun, and so is
-  // everything handed over later.
+  // The Auth is being deleted: what is queued is dropped unrun (their
+  // `dropped` run, in order), and so is everything handed over later.
   void Close() EXCLUDES(mutex_);
 
  private:
@@ -72,10 +75,15 @@ class AfterLoadQueue {
   // nothing is left.
   void RunNext() EXCLUDES(mutex_);
 
+  struct Queued {
+    std::function<void()> operation;
+    std::function<void()> dropped;
+  };
+
   scheduler::Scheduler* const worker_;
   Mutex mutex_;
   State state_ GUARDED_BY(mutex_) = State::kLoading;
-  std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
+  std::deque<Queued> queue_ GUARDED_BY(mutex_);
 };
 
 }  // namespace auth

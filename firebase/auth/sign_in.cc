@@ -179,8 +179,15 @@ Future<AuthResult> Auth::SignInAnonymously() {
   // stored refresh token: decide once it is installed.
   AuthData* auth_data = auth_data_;
   FutureHandle handle = promise.handle();
+  // Deleted before the load is over, the Auth will not sign in: the
+  // caller hears so at once.
   auth_data_->auth_impl->after_load.Run(
-      [auth_data, handle] { SignInAnonymouslyNow(auth_data, handle); });
+      [auth_data, handle] { SignInAnonymouslyNow(auth_data, handle); },
+      [auth_data, handle] {
+        Promise<AuthResult>(&auth_data->future_impl, handle)
+            .Fail(kAuthErrorCancelled,
+                  "The anonymous sign-in was cancelled: the Auth was deleted.");
+      });
   return promise.future();
 }
 

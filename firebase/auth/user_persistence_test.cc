@@ -526,6 +526,38 @@ TEST_F(UserPersistenceTest, AnAnonymousSignInDuringTheLoadReusesTheStoredOne) {
   EXPECT_EQ(stored.uid, "anon-1");
 }
 
+// An anonymous sign-in waits for the stored user. When the Auth is deleted
+// during the load, the sign-in ends as cancelled then and there: neither
+// its caller nor the deletion waits for a sign-in that will never run.
+TEST_F(UserPersistenceTest, AnAnonymousSignInWaitingForTheLoadEndsWithTheAuth) {
+  StoreSignedInUser();
+  session_.CreateAuth(/*hold_load=*/true);
+  struct Outcome {
+    std::atomic<int> completions{0};
+    std::atomic<int> error{-1};
+  };
+  auto outcome = std::make_shared<Outcome>();
+  Future<AuthResult> waiting = auth()->SignInAnonymously();
+  waiting.OnCompletion([outcome](const Future<AuthResult>& done) {
+    outcome->error = done.error();
+    ++outcome->completions;
+  });
+  auto deleted = std::make_shared<Semaphore>();
+  std::thread deleter([this, deleted] {
+    session_.DeleteAuth();
+    deleted->Post();
+  });
+  bool deletion_ended = false;
+  for (int i = 0; i < 2000 && outcome->completions == 0 && !deletion_ended;
+       ++i) {
+    deletion_ended = deleted->TimedWait(10);
+  }
+  session_.ReleaseLoad();
+  deleter.join();
+  EXPECT_EQ(outcome->completions, 1);
+  EXPECT_EQ(outcome->error, kAuthErrorCancelled);
+}
+
 // A completion callback or listener runs on the Auth's worker, which also
 // runs the load's first notification: asking there for the current user
 // must answer at once with what is installed.

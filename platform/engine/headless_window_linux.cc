@@ -267,10 +267,9 @@ void Listen(HWND window) {
   if (fd < 0) return;
   auto* sa = reinterpret_cast<sockaddr*>(&address);
   if (bind(fd, sa, sizeof(address)) != 0) {
-    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool live = probe >= 0 && connect(probe, sa, sizeof(address)) == 0;
-    if (probe >= 0) close(probe);
-    if (live || unlink(address.sun_path) != 0 ||
+    // A stopped instance's window answers no one but still listens: it
+    // is not waited for, and its socket stays.
+    if (SomeoneListensAt(address.sun_path) || unlink(address.sun_path) != 0 ||
         bind(fd, sa, sizeof(address)) != 0) {
       close(fd);
       return;

@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/run_loop.h"
@@ -156,6 +158,53 @@ TEST_F(HeadlessWindowTest, ASocketLeftByADeadInstanceIsReplaced) {
   EXPECT_NE(remote, nullptr);
   headless::DestroyWindow(remote);
   headless::DestroyWindow(window);
+}
+
+// A socket at the window's path whose listener takes no connections (a
+// stopped instance, its queue full) is someone's: creating the window
+// neither waits on it nor takes its path.
+TEST_F(HeadlessWindowTest, AStuckListenerIsNeitherWaitedForNorReplaced) {
+  std::string path = runtime_.Join("Stuck.window");
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(
+      bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)),
+      0);
+  ASSERT_EQ(listen(listener, 0), 0);
+  std::vector<int> queued;
+  for (int fd; queued.size() < 16 && (fd = ConnectQuietly(path)) >= 0;) {
+    queued.push_back(fd);
+  }
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  // A probe that waits would wait for ever; closing the listener after a
+  // generous while ends such a wait (and lets the test go on).
+  std::atomic<bool> created{false};
+  std::atomic<bool> gave_up{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 2000 && !created; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!created) {
+      gave_up = true;
+      close(listener);
+    }
+  });
+  HWND window = headless::CreateWindow("Stuck", RECT{0, 0, 10, 10}, nullptr,
+                                       &Proc, nullptr);
+  created = true;
+  watchdog.join();
+  EXPECT_FALSE(gave_up) << "creating the window waited on the listener";
+  struct stat after {};
+  EXPECT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the listener's path was taken";
+  headless::DestroyWindow(window);
+  EXPECT_TRUE(fs::exists(path));
+  for (int fd : queued) close(fd);
+  if (!gave_up) close(listener);
 }
 
 TEST_F(HeadlessWindowTest, ClosingDestroysTheWindowAndItsChildren) {

@@ -16,6 +16,14 @@ namespace headless {
 // Thread-safety: any thread.
 std::string RuntimeDirectory(std::string* error);
 
+// Whether a process listens on the local stream socket at `path` (the
+// lock's neighbours above): only a socket that no one listens on, left by
+// a process that did not end well, may be replaced. A listener whose queue
+// of connections is full (a stopped process) counts as someone there; so
+// does a socket that cannot be probed. Never waits: the connection is
+// tried without blocking, and on a local socket that ends at once.
+bool SomeoneListensAt(const std::string& path);
+
 }  // namespace headless
 
 #endif  // PLATFORM_ENGINE_RUNTIME_DIRECTORY_H_

@@ -1,6 +1,8 @@
 #include "platform/engine/runtime_directory.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +37,20 @@ std::string RuntimeDirectory(std::string* error) {
     return "";
   }
   return dir;
+}
+
+bool SomeoneListensAt(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return true;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) return true;  // cannot tell: leave it alone
+  int result = connect(probe, reinterpret_cast<const sockaddr*>(&address),
+                       sizeof(address));
+  int error = errno;
+  close(probe);
+  return result == 0 || (error != ECONNREFUSED && error != ENOENT);
 }
 
 }  // namespace headless
