@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +36,20 @@ std::string FindProgram(const std::string& name) {
   return std::string();
 }
 
+// Marks every descriptor from 3 up close-on-exec, in a child between
+// fork and exec (async-signal-safe calls only): the program gets its
+// standard streams and nothing else of this process, whatever libraries
+// opened without close-on-exec. `highest` bounds the slow way, for
+// kernels without close_range's flag.
+void CloseOthersOnExec(int highest) {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // Starts `argv` detached (a grandchild that init adopts, so nothing is
-// left to reap) with its streams on /dev/null. True once the program has
-// been executed; false with the reason otherwise.
+// left to reap) with its streams on /dev/null and no other descriptor.
+// True once the program has been executed; false with the reason
+// otherwise.
 bool Launch(const std::vector<std::string>& argv, std::string* error) {
   std::string path = FindProgram(argv[0]);
   if (path.empty()) {
@@ -50,6 +62,11 @@ bool Launch(const std::vector<std::string>& argv, std::string* error) {
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  rlimit limit{};
+  int highest = 65536;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536) {
+    highest = static_cast<int>(limit.rlim_cur);
+  }
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   int report[2];
   if (null_fd < 0 || pipe2(report, O_CLOEXEC) != 0) {
@@ -65,6 +82,8 @@ bool Launch(const std::vector<std::string>& argv, std::string* error) {
       dup2(null_fd, 0);
       dup2(null_fd, 1);
       dup2(null_fd, 2);
+      // The report pipe stays open until the exec, which closes it.
+      CloseOthersOnExec(highest);
       execv(path.c_str(), args.data());
       int code = errno;
       ssize_t ignored = write(report[1], &code, sizeof(code));

@@ -141,9 +141,9 @@ void LinkAssertionCallback(AuthJob* job) {
     return;
   }
   AuthResult auth_result;
-  AuthError error =
-      ApplyToSignedInUser(job->auth_data, result, kAuthErrorNoSignedInUser,
-                          /*store_same_user=*/false, &auth_result);
+  AuthError error = ApplyToSignedInUser(
+      job->auth_data, result, kAuthErrorNoSignedInUser,
+      /*store_same_user=*/false, &auth_result, job->expected_state());
   if (error != kAuthErrorNone) {
     promise.Fail(error);
     return;
@@ -168,9 +168,9 @@ void ReauthenticateCallback(AuthJob* job) {
     return;
   }
   AuthResult auth_result;
-  AuthError verdict =
-      ApplyToSignedInUser(auth_data, result, kAuthErrorUserMismatch,
-                          /*store_same_user=*/true, &auth_result);
+  AuthError verdict = ApplyToSignedInUser(
+      auth_data, result, kAuthErrorUserMismatch,
+      /*store_same_user=*/true, &auth_result, job->expected_state());
   if (verdict != kAuthErrorNone) {
     promise.Fail(verdict);
     return;
@@ -413,7 +413,8 @@ Future<AuthResult> User::ReauthenticateWithProvider(
 }
 
 void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
-                         const Credential& credential) {
+                         const Credential& credential,
+                         const SignInState& expected) {
   Promise<AuthResult> promise(&auth_data->future_impl, handle);
   if (!RequireSignedInUser(auth_data, promise)) return;
   // Linked meanwhile, in another way.
@@ -428,12 +429,13 @@ void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
     return;
   }
   CallAsyncWithToken(auth_data, handle, std::move(request),
-                     &LinkAssertionCallback);
+                     &LinkAssertionCallback, &expected);
 }
 
 void StartCredentialReauthentication(AuthData* auth_data,
                                      const FutureHandle& handle,
-                                     const Credential& credential) {
+                                     const Credential& credential,
+                                     const SignInState& expected) {
   Promise<AuthResult> promise(&auth_data->future_impl, handle);
   if (!RequireSignedInUser(auth_data, promise)) return;
   std::unique_ptr<AuthRequest> request =
@@ -441,7 +443,8 @@ void StartCredentialReauthentication(AuthData* auth_data,
   if (request == nullptr) return;
   // Sent without the user's token: it proves the credential alone.
   CallAsync(auth_data, handle, std::move(request),
-            &ReauthenticateCallback<VerifyAssertionResponse, AuthResult>);
+            &ReauthenticateCallback<VerifyAssertionResponse, AuthResult>,
+            &expected);
 }
 
 Future<User> User::UpdatePhoneNumberCredential(
