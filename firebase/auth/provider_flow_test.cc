@@ -262,6 +262,63 @@ TEST(AllowedEndpointTest, HttpsOrLoopbackOnly) {
   }
 }
 
+TEST(DiscoveryDocumentTest, EndpointsMustSuitTheIssuer) {
+  const std::string remote = "https://id.example";
+  const std::string local = "http://127.0.0.1:9";
+  auto document = [](const std::string& issuer, const std::string& token) {
+    return "{\"issuer\":\"" + issuer + "\",\"authorization_endpoint\":\"" +
+           issuer + "/authorize\",\"token_endpoint\":\"" + token + "\"}";
+  };
+  struct Row {
+    std::string text;
+    std::string issuer;
+    DiscoveryRead read;
+  } rows[] = {
+      {document(remote, remote + "/token"), remote, DiscoveryRead::kRead},
+      {document(local, local + "/token"), local, DiscoveryRead::kRead},
+      // A remote issuer cannot send the code and the secret to a local
+      // process in clear text.
+      {document(remote, "http://127.0.0.1:9/token"), remote,
+       DiscoveryRead::kNoEndpoints},
+      {document(remote, "http://127.0.0.1:80@evil.example/token"), remote,
+       DiscoveryRead::kNoEndpoints},
+      {document(remote, ""), remote, DiscoveryRead::kNoEndpoints},
+      {document("https://other.example", remote + "/token"), remote,
+       DiscoveryRead::kOtherIssuer},
+      {"<html>", remote, DiscoveryRead::kUnreadable},
+  };
+  for (const Row& row : rows) {
+    DiscoveryDocument read;
+    EXPECT_EQ(ReadDiscoveryDocument(row.text, row.issuer, &read), row.read)
+        << row.text;
+  }
+  DiscoveryDocument read;
+  ASSERT_EQ(ReadDiscoveryDocument(
+                R"({"issuer":"https://id.example",
+                    "authorization_endpoint":"https://id.example/a",
+                    "token_endpoint":"https://id.example/t",
+                    "authorization_response_iss_parameter_supported":true})",
+                remote, &read),
+            DiscoveryRead::kRead);
+  EXPECT_TRUE(read.issuer_in_callback);
+  EXPECT_EQ(read.token_endpoint, "https://id.example/t");
+
+  // A plain OAuth 2 provider's "iss" is judged by its origin.
+  EXPECT_TRUE(IsSameOrigin("https://a.example", "https://a.example:443/x"));
+  EXPECT_FALSE(IsSameOrigin("https://a.example", "https://b.example/x"));
+  EXPECT_FALSE(IsSameOrigin("http://127.0.0.1:5", "http://127.0.0.1:6/x"));
+  EXPECT_FALSE(IsSameOrigin("not a url", "not a url"));
+  // A redirect names no tenant: any plain one fits the pattern.
+  const std::string pattern =
+      "https://login.microsoftonline.com/{tenantid}/v2.0";
+  EXPECT_TRUE(IssuerMatches(pattern, true,
+                            "https://login.microsoftonline.com/t-1/v2.0"));
+  EXPECT_FALSE(IssuerMatches(pattern, true,
+                             "https://login.microsoftonline.com/a/b/v2.0"));
+  EXPECT_FALSE(IssuerMatches(
+      pattern, true, "https://login.microsoftonline.com/t-1/v2.0", "t-2"));
+}
+
 // A GET through libcurl, as a browser would send it, without following
 // redirects; the status, or 0 when nobody listens.
 int Get(const std::string& url, std::string* body = nullptr,
