@@ -86,16 +86,18 @@ FakeOAuthProvider::FakeOAuthProvider(std::string client_id,
     : client_id_(std::move(client_id)),
       client_secret_(std::move(client_secret)),
       server_(8) {
-  server_.SetHandler("GET", "/.well-known/openid-configuration",
-                     [this](const HttpRequestRecord&) {
-                       HttpReply reply;
-                       reply.body = "{\"issuer\":" + JsonString(issuer()) +
-                                    ",\"authorization_endpoint\":" +
-                                    JsonString(issuer() + "/authorize") +
-                                    ",\"token_endpoint\":" +
-                                    JsonString(issuer() + "/token") + "}";
-                       return reply;
-                     });
+  server_.SetHandler(
+      "GET", "/.well-known/openid-configuration",
+      [this](const HttpRequestRecord&) {
+        HttpReply reply;
+        reply.body = "{\"issuer\":" + JsonString(issuer()) +
+                     ",\"authorization_endpoint\":" +
+                     JsonString(issuer() + "/authorize") +
+                     ",\"token_endpoint\":" + JsonString(issuer() + "/token") +
+                     ",\"authorization_response_iss_"
+                     "parameter_supported\":true}";
+        return reply;
+      });
   server_.SetHandler("GET", "/authorize", [this](const HttpRequestRecord& r) {
     return Authorize(r);
   });
@@ -135,47 +137,79 @@ int FakeOAuthProvider::tokens_issued() const {
   return tokens_issued_;
 }
 
+int FakeOAuthProvider::token_requests() const {
+  MutexLock lock(mutex_);
+  return token_requests_;
+}
+
+void FakeOAuthProvider::set_authorize_hook(
+    std::function<void(const std::string&)> hook) {
+  MutexLock lock(mutex_);
+  authorize_hook_ = std::move(hook);
+}
+
+void FakeOAuthProvider::ForwardTo(const FakeOAuthProvider* honest) {
+  MutexLock lock(mutex_);
+  forward_to_ = honest;
+}
+
 HttpReply FakeOAuthProvider::Authorize(const HttpRequestRecord& request) {
   std::map<std::string, std::string> query = ParseFormText(request.query);
-  MutexLock lock(mutex_);
-  authorizations_.push_back(query);
-  const std::string& redirect = query["redirect_uri"];
-  if (query["client_id"] != client_id_ || query["response_type"] != "code" ||
-      query["code_challenge_method"] != "S256" ||
-      redirect.rfind("http://127.0.0.1:", 0) != 0) {
-    HttpReply reply;
-    reply.status = 400;
-    reply.content_type = "text/html";
-    reply.body = "<!doctype html><title>Bad authorization request</title>";
-    return reply;
-  }
-  std::string state = query["state"];
-  std::string back =
-      redirect + (redirect.find('?') == std::string::npos ? "?" : "&");
-  switch (fault_) {
-    case Fault::kDenyAccess:
-      return Redirect(back +
-                      "error=access_denied&error_description=The+user+said+no"
-                      "&state=" +
-                      auth::PercentEncode(state));
-    case Fault::kWrongState:
-      state = "not-" + state;
-      break;
-    case Fault::kOtherPath: {
-      size_t path = redirect.find('/', sizeof("http://") - 1);
-      std::string origin = redirect.substr(0, path);
-      return Redirect(
-          origin + "/elsewhere?code=stray&state=" + auth::PercentEncode(state));
+  std::function<void(const std::string&)> hook;
+  HttpReply reply = [&]() {
+    MutexLock lock(mutex_);
+    authorizations_.push_back(query);
+    if (forward_to_ != nullptr) {
+      return Redirect(forward_to_->issuer() + "/authorize?" + request.query);
     }
-    default:
-      break;
-  }
-  std::string code = "code-" + std::to_string(++next_code_);
-  Grant grant{redirect, query["code_challenge"], query["nonce"], sub_, email_};
-  if (fault_ == Fault::kWrongChallenge) grant.challenge = "another-challenge";
-  grants_[code] = grant;
-  return Redirect(back + "code=" + code +
-                  "&state=" + auth::PercentEncode(state));
+    const std::string& redirect = query["redirect_uri"];
+    if (query["client_id"] != client_id_ || query["response_type"] != "code" ||
+        query["code_challenge_method"] != "S256" ||
+        (redirect.rfind("http://127.0.0.1:", 0) != 0 &&
+         redirect.rfind("http://[::1]:", 0) != 0)) {
+      HttpReply refusal;
+      refusal.status = 400;
+      refusal.content_type = "text/html";
+      refusal.body = "<!doctype html><title>Bad authorization request</title>";
+      return refusal;
+    }
+    hook = authorize_hook_;
+    std::string state = query["state"];
+    std::string back =
+        redirect + (redirect.find('?') == std::string::npos ? "?" : "&");
+    // RFC 9207: the redirect names who sent it.
+    std::string iss = fault_ == Fault::kNoIssuerInRedirect
+                          ? std::string()
+                          : "&iss=" + auth::PercentEncode(issuer());
+    switch (fault_) {
+      case Fault::kDenyAccess:
+        return Redirect(
+            back +
+            "error=access_denied&error_description=The+user+said+no&state=" +
+            auth::PercentEncode(state) + iss);
+      case Fault::kWrongState:
+        state = "not-" + state;
+        break;
+      case Fault::kOtherPath: {
+        size_t path = redirect.find('/', sizeof("http://") - 1);
+        std::string origin = redirect.substr(0, path);
+        return Redirect(origin + "/elsewhere?code=stray&state=" +
+                        auth::PercentEncode(state) + iss);
+      }
+      default:
+        break;
+    }
+    std::string code = "code-" + std::to_string(++next_code_);
+    Grant grant{redirect, query["code_challenge"], query["nonce"], sub_,
+                email_};
+    if (fault_ == Fault::kWrongChallenge) grant.challenge = "another-challenge";
+    grants_[code] = grant;
+    return Redirect(back + "code=" + code +
+                    "&state=" + auth::PercentEncode(state) + iss);
+  }();
+  // Outside the lock: the hook may ask this provider things.
+  if (hook) hook(query["redirect_uri"]);
+  return reply;
 }
 
 HttpReply FakeOAuthProvider::Refuse(const std::string& why) {
@@ -191,6 +225,7 @@ HttpReply FakeOAuthProvider::Refuse(const std::string& why) {
 HttpReply FakeOAuthProvider::Token(const HttpRequestRecord& request) {
   std::map<std::string, std::string> form = ParseFormText(request.body);
   MutexLock lock(mutex_);
+  ++token_requests_;
   auto grant_it = grants_.find(form["code"]);
   if (form["grant_type"] != "authorization_code" || grant_it == grants_.end()) {
     return Refuse("unknown code");
@@ -213,6 +248,7 @@ HttpReply FakeOAuthProvider::Token(const HttpRequestRecord& request) {
   std::string aud = client_id_;
   std::string nonce = grant.nonce;
   int64_t exp = now + 3600;
+  std::string auth_time = ",\"auth_time\":" + std::to_string(now - 5);
   switch (fault_) {
     case Fault::kWrongNonce:
       nonce = "another-nonce";
@@ -226,6 +262,12 @@ HttpReply FakeOAuthProvider::Token(const HttpRequestRecord& request) {
     case Fault::kExpired:
       exp = now - 3600;
       break;
+    case Fault::kStaleAuthTime:
+      auth_time = ",\"auth_time\":" + std::to_string(now - 3600);
+      break;
+    case Fault::kNoAuthTime:
+      auth_time.clear();
+      break;
     default:
       break;
   }
@@ -235,7 +277,7 @@ HttpReply FakeOAuthProvider::Token(const HttpRequestRecord& request) {
       ",\"email\":" + JsonString(grant.email) +
       ",\"email_verified\":true,\"name\":\"Fake User\"" +
       ",\"nonce\":" + JsonString(nonce) + ",\"iat\":" + std::to_string(now) +
-      ",\"exp\":" + std::to_string(exp) + "}";
+      ",\"exp\":" + std::to_string(exp) + auth_time + "}";
   ++tokens_issued_;
   HttpReply reply;
   reply.body =

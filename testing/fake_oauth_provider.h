@@ -1,6 +1,7 @@
 #ifndef TESTING_FAKE_OAUTH_PROVIDER_H_
 #define TESTING_FAKE_OAUTH_PROVIDER_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ namespace test {
 // and the PKCE verifier before it issues an unsigned JWT ID token
 // (iss, aud, sub, email, nonce, exp) and an access token. Faults are
 // scripted per test.
+//
+// Like a provider that implements RFC 9207, its redirects name it as
+// "iss" and its discovery document says so. The ID token carries
+// auth_time.
 //
 // Thread-safety: every member may be called from any thread; the
 // endpoints run on the server's threads.
@@ -41,6 +46,12 @@ class FakeOAuthProvider {
     // The redirect goes to another path of the listener first, then to
     // nowhere (the flow never gets its callback).
     kOtherPath,
+    // The redirect names no issuer, although the discovery document says
+    // it does.
+    kNoIssuerInRedirect,
+    // The ID token's auth_time is an hour old, or missing.
+    kStaleAuthTime,
+    kNoAuthTime,
   };
 
   // `client_id` / `client_secret`: the one client the provider knows.
@@ -54,6 +65,13 @@ class FakeOAuthProvider {
   // Who signs in next (sub and email of the ID token).
   void set_account(const std::string& sub, const std::string& email);
   void set_fault(Fault fault);
+  // Runs `hook` with the request's redirect URI each time the
+  // authorization endpoint is about to send the browser back (on a
+  // server thread, while the browser waits for the answer).
+  void set_authorize_hook(std::function<void(const std::string&)> hook);
+  // Makes this provider a mix-up attacker: its authorization endpoint
+  // sends the browser on to `honest`'s with the same query.
+  void ForwardTo(const FakeOAuthProvider* honest);
 
   // What the endpoints saw: the authorization requests' query parameters
   // and the token endpoint's refusals (why each was refused).
@@ -61,6 +79,8 @@ class FakeOAuthProvider {
       const;
   std::vector<std::string> token_refusals() const;
   int tokens_issued() const;
+  // Requests the token endpoint received, refused or not.
+  int token_requests() const;
 
  private:
   struct Grant {
@@ -86,6 +106,9 @@ class FakeOAuthProvider {
       GUARDED_BY(mutex_);
   std::vector<std::string> refusals_ GUARDED_BY(mutex_);
   int tokens_issued_ GUARDED_BY(mutex_) = 0;
+  int token_requests_ GUARDED_BY(mutex_) = 0;
+  std::function<void(const std::string&)> authorize_hook_ GUARDED_BY(mutex_);
+  const FakeOAuthProvider* forward_to_ GUARDED_BY(mutex_) = nullptr;
   int next_code_ GUARDED_BY(mutex_) = 0;
   // Last: it stops (its threads end) before the state they use goes.
   TestHttpServer server_;

@@ -1,5 +1,7 @@
 #include "testing/provider_sign_in.h"
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +67,36 @@ std::vector<std::string> TestBrowser(const std::string& dom_out) {
   return browser;
 }
 
-std::vector<std::string> IdleBrowser() {
-  return {ProgramPath(MARROWSTANZA_FETCH_BROWSER), "--idle"};
+std::vector<std::string> IdleBrowser() { return FetchBrowser({"--idle"}); }
+
+std::vector<std::string> FetchBrowser(const std::vector<std::string>& options) {
+  std::vector<std::string> browser = {ProgramPath(MARROWSTANZA_FETCH_BROWSER)};
+  browser.insert(browser.end(), options.begin(), options.end());
+  return browser;
+}
+
+int RedirectPort(const std::string& redirect_uri) {
+  size_t colon = redirect_uri.find(':', sizeof("http://") - 1);
+  if (colon == std::string::npos) return 0;
+  return std::atoi(redirect_uri.c_str() + colon + 1);
+}
+
+void SendAndClose(int port, const std::string& bytes) {
+  CURL* curl = curl_easy_init();
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+  if (curl_easy_perform(curl) == CURLE_OK) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      size_t now = 0;
+      CURLcode code =
+          curl_easy_send(curl, bytes.data() + sent, bytes.size() - sent, &now);
+      if (code != CURLE_OK && code != CURLE_AGAIN) break;
+      sent += now;
+    }
+  }
+  curl_easy_cleanup(curl);
 }
 
 std::string SignInConfig(const std::string& provider_id,

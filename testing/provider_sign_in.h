@@ -17,6 +17,8 @@ namespace test {
 std::vector<std::string> TestBrowser(const std::string& dom_out = "");
 // The stand-in that never comes back (a user who does not finish).
 std::vector<std::string> IdleBrowser();
+// The stand-in fetch_browser with `options` (see testing/fetch_browser.cc).
+std::vector<std::string> FetchBrowser(const std::vector<std::string>& options);
 // Whether TestBrowser is a real Chromium.
 bool RealBrowserAvailable();
 
@@ -28,6 +30,18 @@ std::string SignInConfig(const std::string& provider_id,
                          const std::vector<std::string>& browser,
                          int timeout_seconds = 60, bool oauth2 = false,
                          const std::string& client_secret = "");
+
+// The port of a loopback redirect URI ("http://127.0.0.1:<port>/..."),
+// or 0.
+int RedirectPort(const std::string& redirect_uri);
+
+// Sends `bytes` to 127.0.0.1:`port` and closes the connection at once,
+// without reading an answer: a forger that does not wait.
+void SendAndClose(int port, const std::string& bytes);
+
+// Whether binding 127.0.0.1:`port` fails because somebody listens there
+// (EADDRINUSE, WSAEADDRINUSE). Binds nothing when it does not.
+bool LoopbackPortTaken(int port);
 
 // The file's text once it exists, or empty after `seconds` (a hang
 // guard, not a measurement).

@@ -217,6 +217,10 @@ struct AuthData {
   // Set until the stored user has loaded or a sign-in or sign-out came
   // first (which then wins: the load installs nothing).
   bool stored_user_may_install GUARDED_BY(future_impl.mutex()) = true;
+  // Advanced by every sign-out and every sign-in that installs a user: a
+  // sign-in through the browser, which takes its time, uses its credential
+  // only while this has not moved since it started.
+  uint64_t sign_in_generation GUARDED_BY(future_impl.mutex()) = 0;
   bool destructing GUARDED_BY(destructing_mutex) = false;
   Mutex destructing_mutex;
 };

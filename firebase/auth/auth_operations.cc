@@ -14,12 +14,34 @@ const char kUnsupportedOnDesktopMessage[] =
     "Operation is not supported on non-mobile systems.";
 const char kPhoneAuthUnsupportedMessage[] =
     "Phone Auth is not supported on desktop";
+const char kSignInStateMovedMessage[] =
+    "The sign-in was cancelled: the user signed out or another sign-in "
+    "happened meanwhile.";
+
+SignInState CurrentSignInState(AuthData* auth_data, bool with_uid) {
+  SignInState state;
+  MutexLock lock(auth_data->future_impl.mutex());
+  state.generation = auth_data->sign_in_generation;
+  state.check_uid = with_uid;
+  if (with_uid && auth_data->user_data != nullptr) {
+    state.uid = auth_data->user_data->uid;
+  }
+  return state;
+}
+
+bool SignInStateHolds(AuthData* auth_data, const SignInState& state) {
+  if (auth_data->sign_in_generation != state.generation) return false;
+  if (!state.check_uid) return true;
+  return auth_data->user_data != nullptr && !state.uid.empty() &&
+         auth_data->user_data->uid == state.uid;
+}
 
 namespace {
 
 bool ScheduleJob(AuthData* auth_data, const FutureHandle& handle,
                  std::unique_ptr<AuthRequest> request,
-                 void (*callback)(AuthJob* job), bool with_token) {
+                 void (*callback)(AuthJob* job), bool with_token,
+                 const SignInState* expected) {
   if (!FIREBASE_ASSERT(auth_data && request && callback)) return false;
   // Shared so that a job dropped unrun (at shutdown) still frees it.
   auto job = std::make_shared<AuthJob>();
@@ -27,7 +49,24 @@ bool ScheduleJob(AuthData* auth_data, const FutureHandle& handle,
   job->handle = handle;
   job->request = std::move(request);
   job->callback = callback;
+  if (expected != nullptr) job->expected = *expected;
   auth_data->auth_impl->scheduler.Schedule([job, with_token] {
+    if (job->expected) {
+      // Before anything is sent: a link sent with the token of whoever
+      // is signed in now would link that account. Sign-ins run one at a
+      // time on this worker, so only a sign-out can come between this
+      // check and the token read below, and that leaves no token.
+      bool holds;
+      {
+        MutexLock lock(job->auth_data->future_impl.mutex());
+        holds = SignInStateHolds(job->auth_data, *job->expected);
+      }
+      if (!holds) {
+        PromiseBase(&job->auth_data->future_impl, job->handle)
+            .Fail(kAuthErrorCancelled, kSignInStateMovedMessage);
+        return;
+      }
+    }
     if (with_token) {
       GetTokenResult token = GetTokenInternal(
           job->auth_data, /*force_refresh=*/false, /*notify=*/true);
@@ -57,16 +96,17 @@ void ReplaceProviderRecords(AuthData* auth_data,
 
 bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
                std::unique_ptr<AuthRequest> request,
-               void (*callback)(AuthJob* job)) {
+               void (*callback)(AuthJob* job), const SignInState* expected) {
   return ScheduleJob(auth_data, handle, std::move(request), callback,
-                     /*with_token=*/false);
+                     /*with_token=*/false, expected);
 }
 
 bool CallAsyncWithToken(AuthData* auth_data, const FutureHandle& handle,
                         std::unique_ptr<AuthRequest> request,
-                        void (*callback)(AuthJob* job)) {
+                        void (*callback)(AuthJob* job),
+                        const SignInState* expected) {
   return ScheduleJob(auth_data, handle, std::move(request), callback,
-                     /*with_token=*/true);
+                     /*with_token=*/true, expected);
 }
 
 void SendRequest(AuthData* auth_data, AuthRequest* request,
@@ -117,17 +157,18 @@ namespace {
 // ApplyAuthenticationResult, and with `signed_in_user_only` its form for
 // operations on the signed-in user: that user must still be the result's
 // (checked under the same lock hold that installs), or nothing is
-// installed, stored or told.
-AuthError InstallAuthenticationResult(AuthData* auth_data,
-                                      const AuthenticationResult& result,
-                                      bool store_same_user,
-                                      bool signed_in_user_only,
-                                      AuthError mismatch_error,
-                                      AuthResult* auth_result) {
+// installed, stored or told. With `expected`, likewise that state.
+AuthError InstallAuthenticationResult(
+    AuthData* auth_data, const AuthenticationResult& result,
+    bool store_same_user, bool signed_in_user_only, AuthError mismatch_error,
+    const SignInState* expected, AuthResult* auth_result) {
   std::string previous_uid, previous_token, previous_refresh_token, uid, token;
   bool same_session;
   {
     MutexLock lock(auth_data->future_impl.mutex());
+    if (expected != nullptr && !SignInStateHolds(auth_data, *expected)) {
+      return kAuthErrorCancelled;
+    }
     if (signed_in_user_only) {
       if (auth_data->user_data == nullptr) return kAuthErrorNoSignedInUser;
       if (auth_data->user_data->uid != result.account.user.uid) {
@@ -136,6 +177,9 @@ AuthError InstallAuthenticationResult(AuthData* auth_data,
     }
     // A sign-in wins over a stored user still loading.
     auth_data->stored_user_may_install = false;
+    // Operations on the signed-in user keep the account; a sign-in may
+    // not.
+    if (!signed_in_user_only) ++auth_data->sign_in_generation;
     if (auth_data->user_data != nullptr) {
       previous_uid = auth_data->user_data->uid;
       previous_token = auth_data->user_data->id_token;
@@ -169,28 +213,43 @@ AuthResult ApplyAuthenticationResult(AuthData* auth_data,
   AuthResult auth_result;
   InstallAuthenticationResult(auth_data, result, store_same_user,
                               /*signed_in_user_only=*/false, kAuthErrorNone,
-                              &auth_result);
+                              /*expected=*/nullptr, &auth_result);
   return auth_result;
+}
+
+AuthError ApplySignInResult(AuthData* auth_data,
+                            const AuthenticationResult& result,
+                            const SignInState* expected,
+                            AuthResult* auth_result) {
+  return InstallAuthenticationResult(
+      auth_data, result, /*store_same_user=*/false,
+      /*signed_in_user_only=*/false, kAuthErrorNone, expected, auth_result);
 }
 
 AuthError ApplyToSignedInUser(AuthData* auth_data,
                               const AuthenticationResult& result,
                               AuthError mismatch_error, bool store_same_user,
-                              AuthResult* auth_result) {
+                              AuthResult* auth_result,
+                              const SignInState* expected) {
   return InstallAuthenticationResult(auth_data, result, store_same_user,
                                      /*signed_in_user_only=*/true,
-                                     mismatch_error, auth_result);
+                                     mismatch_error, expected, auth_result);
 }
 
 template <typename ResultT>
 void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
-                    AuthenticationResult result) {
+                    AuthenticationResult result, const SignInState* expected) {
   Promise<ResultT> promise(&auth_data->future_impl, handle);
   if (!LookUpAccountAfterSignIn(auth_data, &result)) {
     promise.Fail(result.error);
     return;
   }
-  AuthResult auth_result = ApplyAuthenticationResult(auth_data, result);
+  AuthResult auth_result;
+  if (ApplySignInResult(auth_data, result, expected, &auth_result) !=
+      kAuthErrorNone) {
+    promise.Fail(kAuthErrorCancelled, kSignInStateMovedMessage);
+    return;
+  }
   if constexpr (std::is_same_v<ResultT, User>) {
     promise.Complete(auth_result.user);
   } else {
@@ -199,9 +258,10 @@ void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
 }
 
 template void CompleteSignIn<AuthResult>(AuthData*, const FutureHandle&,
-                                         AuthenticationResult);
+                                         AuthenticationResult,
+                                         const SignInState*);
 template void CompleteSignIn<User>(AuthData*, const FutureHandle&,
-                                   AuthenticationResult);
+                                   AuthenticationResult, const SignInState*);
 
 bool MergeAccount(AuthData* auth_data, const GetAccountInfoResult& account) {
   MutexLock lock(auth_data->future_impl.mutex());
@@ -256,6 +316,7 @@ void SignOutUser(AuthData* auth_data) {
     }
     auth_data->user_data.reset();
     auth_data->user_infos.clear();
+    ++auth_data->sign_in_generation;
     stored_user_loading = auth_data->stored_user_may_install;
     auth_data->stored_user_may_install = false;
   }

@@ -2,6 +2,7 @@
 #define FIREBASE_AUTH_AUTH_OPERATIONS_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -75,6 +76,27 @@ Future<T> LastResultOf(const AuthData* auth_data, int operation) {
       const_cast<AuthData*>(auth_data)->future_impl.LastResult(operation));
 }
 
+// What a sign-in through the browser started in: the sign-in generation
+// and, for a link or a re-authentication, the uid signed in then. Its
+// credential is used only while both still hold: a sign-out or another
+// sign-in meanwhile cancels it.
+struct SignInState {
+  uint64_t generation = 0;
+  // Empty for a sign-in, which may replace whoever is signed in.
+  std::string uid;
+  bool check_uid = false;
+};
+
+// The state now, with the uid when `with_uid`.
+SignInState CurrentSignInState(AuthData* auth_data, bool with_uid);
+
+// Whether `state` still holds.
+bool SignInStateHolds(AuthData* auth_data, const SignInState& state)
+    REQUIRES(auth_data->future_impl.mutex());
+
+// The message of an operation cancelled because the state moved.
+extern const char kSignInStateMovedMessage[];
+
 // A scheduled operation: its request, owned until the job ends, and the
 // callback that sends it and completes the future.
 struct AuthJob {
@@ -82,6 +104,13 @@ struct AuthJob {
   FutureHandle handle;
   std::unique_ptr<AuthRequest> request;
   void (*callback)(AuthJob* job) = nullptr;
+  // Set for the credential of a browser sign-in: the job sends nothing
+  // and installs nothing once it no longer holds.
+  std::optional<SignInState> expected;
+
+  const SignInState* expected_state() const {
+    return expected ? &*expected : nullptr;
+  }
 
   template <typename T>
   Promise<T> promise() const {
@@ -92,9 +121,12 @@ struct AuthJob {
 // Queues `callback` on the Auth's worker with the request; the job owns
 // the request and destroys it after the callback. False (after LogAssert)
 // when an argument is null.
+// With `expected`, the job first checks that the state still holds and
+// otherwise fails with kAuthErrorCancelled, sending nothing.
 bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
                std::unique_ptr<AuthRequest> request,
-               void (*callback)(AuthJob* job));
+               void (*callback)(AuthJob* job),
+               const SignInState* expected = nullptr);
 
 // The same for operations on the signed-in user's account: the job first
 // gets the user's ID token (renewed when about to expire) and puts it into
@@ -102,7 +134,8 @@ bool CallAsync(AuthData* auth_data, const FutureHandle& handle,
 // that error and sends nothing.
 bool CallAsyncWithToken(AuthData* auth_data, const FutureHandle& handle,
                         std::unique_ptr<AuthRequest> request,
-                        void (*callback)(AuthJob* job));
+                        void (*callback)(AuthJob* job),
+                        const SignInState* expected = nullptr);
 
 // Sends `request` and fills `response`, blocking the calling thread (the
 // worker). A request whose body could not be made is not sent. The
@@ -148,16 +181,26 @@ AuthResult ApplyAuthenticationResult(AuthData* auth_data,
                                      const AuthenticationResult& result,
                                      bool store_same_user = false);
 
+// The same for the credential of a browser sign-in: installs only while
+// `expected` (if not null) holds, checked under the lock hold that
+// installs; otherwise installs nothing and returns kAuthErrorCancelled.
+AuthError ApplySignInResult(AuthData* auth_data,
+                            const AuthenticationResult& result,
+                            const SignInState* expected,
+                            AuthResult* auth_result);
+
 // The same for operations on the signed-in user (links,
 // re-authentication): installs only while the result's uid is still
 // signed in, checked under the lock hold that installs. Otherwise nothing
 // is installed, stored or told, and the error is returned:
 // kAuthErrorNoSignedInUser when nobody is signed in, `mismatch_error` when
 // somebody else is.
+// With `expected`, also only while that holds (else kAuthErrorCancelled).
 AuthError ApplyToSignedInUser(AuthData* auth_data,
                               const AuthenticationResult& result,
                               AuthError mismatch_error, bool store_same_user,
-                              AuthResult* auth_result);
+                              AuthResult* auth_result,
+                              const SignInState* expected = nullptr);
 
 // After Reload: the lookup's fields and provider records into the
 // signed-in user (if somebody still is), telling nobody. False, changing
@@ -177,11 +220,13 @@ bool ApplyAccountUpdate(AuthData* auth_data,
 // completion with the AuthResult (or, for ResultT = User, its user).
 template <typename ResultT>
 void CompleteSignIn(AuthData* auth_data, const FutureHandle& handle,
-                    AuthenticationResult result);
+                    AuthenticationResult result,
+                    const SignInState* expected = nullptr);
 
-// Forgets the signed-in user and notifies each list whose value (uid,
-// ID token) was not empty. While the stored user is still loading, it
-// wins over that load and deletes the stored record.
+// Forgets the signed-in user, advances the sign-in generation and
+// notifies each list whose value (uid, ID token) was not empty. While the
+// stored user is still loading, it wins over that load and deletes the stored
+// record.
 void SignOutUser(AuthData* auth_data);
 
 // The sign-out rule of account operations and token refresh (sign-ins do
@@ -232,14 +277,18 @@ bool IsProviderLinked(AuthData* auth_data, const std::string& provider);
 // The credential path of a sign-in through the browser: the provider's
 // credential proved by the job of a sign-in, a link or a
 // re-authentication, completing `handle` (a future of AuthResult) as
-// those operations complete theirs.
+// those operations complete theirs, while `expected` holds (checked when
+// the job starts and again where it installs).
 void StartCredentialSignIn(AuthData* auth_data, const FutureHandle& handle,
-                           const Credential& credential);
+                           const Credential& credential,
+                           const SignInState& expected);
 void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
-                         const Credential& credential);
+                         const Credential& credential,
+                         const SignInState& expected);
 void StartCredentialReauthentication(AuthData* auth_data,
                                      const FutureHandle& handle,
-                                     const Credential& credential);
+                                     const Credential& credential,
+                                     const SignInState& expected);
 
 }  // namespace auth
 }  // namespace firebase

@@ -42,22 +42,46 @@ bool AudienceHolds(const Variant& claims, const std::string& client_id,
   return false;
 }
 
-// Microsoft's issuer pattern with the token's tenant in place; empty when
-// the tenant is missing or not a plain identifier.
-std::string TenantIssuer(const std::string& pattern, const std::string& tid) {
-  if (tid.empty()) return std::string();
+constexpr std::string_view kTenantPlaceholder = "{tenantid}";
+
+bool IsPlainTenant(std::string_view tid) {
+  if (tid.empty()) return false;
   for (char c : tid) {
     bool plain = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
                  (c >= 'A' && c <= 'Z') || c == '-';
-    if (!plain) return std::string();
+    if (!plain) return false;
   }
-  const std::string_view placeholder = "{tenantid}";
-  size_t at = pattern.find(placeholder);
-  if (at == std::string::npos) return pattern;
-  return pattern.substr(0, at) + tid + pattern.substr(at + placeholder.size());
+  return true;
+}
+
+double NumberOf(const Variant& value) {
+  return value.is_int64() ? static_cast<double>(value.int64_value())
+                          : value.double_value();
 }
 
 }  // namespace
+
+bool IssuerMatches(const std::string& expected, bool microsoft_tenant_issuer,
+                   const std::string& actual, const std::string& tenant_id) {
+  if (expected.empty()) return false;
+  size_t at = expected.find(kTenantPlaceholder);
+  if (!microsoft_tenant_issuer || at == std::string::npos) {
+    return actual == expected;
+  }
+  std::string_view prefix(expected.data(), at);
+  std::string_view suffix =
+      std::string_view(expected).substr(at + kTenantPlaceholder.size());
+  std::string_view given(actual);
+  if (given.size() < prefix.size() + suffix.size() ||
+      given.substr(0, prefix.size()) != prefix ||
+      given.substr(given.size() - suffix.size()) != suffix) {
+    return false;
+  }
+  std::string_view tenant =
+      given.substr(prefix.size(), given.size() - prefix.size() - suffix.size());
+  if (!IsPlainTenant(tenant)) return false;
+  return tenant_id.empty() || tenant == tenant_id;
+}
 
 bool CheckIdTokenClaims(const std::string& id_token,
                         const IdTokenExpectations& expected,
@@ -69,11 +93,11 @@ bool CheckIdTokenClaims(const std::string& id_token,
     *error = "the ID token could not be read";
     return false;
   }
-  std::string issuer = expected.issuer;
-  if (expected.microsoft_tenant_issuer) {
-    issuer = TenantIssuer(expected.issuer, JsonStringMember(claims, "tid"));
-  }
-  if (issuer.empty() || JsonStringMember(claims, "iss") != issuer) {
+  // Microsoft's multi-tenant issuer names the token's own tenant ("tid").
+  std::string tid = JsonStringMember(claims, "tid");
+  if ((expected.microsoft_tenant_issuer && !IsPlainTenant(tid)) ||
+      !IssuerMatches(expected.issuer, expected.microsoft_tenant_issuer,
+                     JsonStringMember(claims, "iss"), tid)) {
     *error = "the ID token was issued by another issuer";
     return false;
   }
@@ -96,11 +120,26 @@ bool CheckIdTokenClaims(const std::string& id_token,
     *error = "the ID token has no expiry";
     return false;
   }
-  double expiry = exp->is_int64() ? static_cast<double>(exp->int64_value())
-                                  : exp->double_value();
-  if (!(expiry > static_cast<double>(expected.now - expected.leeway_seconds))) {
+  if (!(NumberOf(*exp) >
+        static_cast<double>(expected.now - expected.leeway_seconds))) {
     *error = "the ID token has expired";
     return false;
+  }
+  if (expected.max_age_seconds >= 0) {
+    // OpenID Connect Core 3.1.2.1: asked with max_age, the token must say
+    // when the user last proved who they are.
+    const Variant* auth_time = JsonMember(claims, "auth_time");
+    if (auth_time == nullptr || !auth_time->is_numeric()) {
+      *error = "the ID token has no auth_time although max_age was asked for";
+      return false;
+    }
+    if (!(NumberOf(*auth_time) + static_cast<double>(expected.max_age_seconds +
+                                                     expected.leeway_seconds) >=
+          static_cast<double>(expected.now))) {
+      *error =
+          "the user signed in at the provider longer ago than max_age allows";
+      return false;
+    }
   }
   if (!ConstantTimeEquals(JsonStringMember(claims, "nonce"), expected.nonce) ||
       expected.nonce.empty()) {

@@ -22,7 +22,20 @@ struct IdTokenExpectations {
   // Seconds since the epoch; "exp" must lie after now minus the leeway.
   int64_t now = 0;
   int64_t leeway_seconds = 60;
+  // When not negative (the request's max_age): "auth_time" must be there
+  // and no more than this many seconds (plus the leeway) before now.
+  int64_t max_age_seconds = -1;
 };
+
+// Whether `actual` is the issuer `expected` names. With
+// `microsoft_tenant_issuer`, "{tenantid}" in `expected` stands for the
+// tenant `tenant_id`, or, when that is empty, for any plain tenant
+// identifier (a redirect names no tenant of its own).
+//
+// Thread-safety: a pure function.
+bool IssuerMatches(const std::string& expected, bool microsoft_tenant_issuer,
+                   const std::string& actual,
+                   const std::string& tenant_id = std::string());
 
 // Checks the claims of `id_token` (a JWT in compact form) against
 // `expected`. The signature is not checked: the token comes straight from

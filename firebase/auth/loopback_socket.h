@@ -11,13 +11,17 @@ namespace auth {
 
 // The few TCP calls of the sign-in redirect listener, per system (BSD
 // sockets on Linux, Winsock on Windows, whose start-up libcurl's global
-// initialisation has done). Sockets are non-blocking and polled with the
-// thread's rest::internal::ThreadPoller. Thread-safety: reentrant; a
-// socket is used by one thread at a time.
+// initialisation has done). Sockets are non-blocking, never inherited by
+// programs the process starts, and polled with the thread's
+// rest::internal::ThreadPoller. Thread-safety: reentrant; a socket is used
+// by one thread at a time.
 
-// A listening socket on 127.0.0.1 at a port the system picks (its number
-// into `port`), or CURL_SOCKET_BAD.
-curl_socket_t ListenOnLoopback(int* port);
+enum class LoopbackFamily { kIpv4, kIpv6 };
+
+// A listening socket on 127.0.0.1 or [::1] at a port the system picks (its
+// number into `port`), held so that no other process can bind the port
+// meanwhile; CURL_SOCKET_BAD when that cannot be had.
+curl_socket_t ListenOnLoopback(LoopbackFamily family, int* port);
 
 // The next waiting connection, or CURL_SOCKET_BAD when none waits.
 curl_socket_t AcceptPeer(curl_socket_t listener);

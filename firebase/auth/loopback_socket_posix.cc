@@ -14,34 +14,53 @@ namespace auth {
 
 namespace {
 
-bool MakeNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL, 0);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
+// Connections a browser may open at once before the listener accepts
+// them; beyond this the system drops their first attempt.
+constexpr int kBacklog = 64;
 
 }  // namespace
 
-curl_socket_t ListenOnLoopback(int* port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+curl_socket_t ListenOnLoopback(LoopbackFamily family, int* port) {
+  const bool v6 = family == LoopbackFamily::kIpv6;
+  int fd = socket(v6 ? AF_INET6 : AF_INET,
+                  SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return CURL_SOCKET_BAD;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof(address);
+  sockaddr_storage address{};
+  socklen_t length;
+  if (v6) {
+    // [::1] alone, not the IPv4 space through mapped addresses.
+    int only = 1;
+    setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof(only));
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_addr = in6addr_loopback;
+    length = sizeof(sockaddr_in6);
+  } else {
+    auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+    in4->sin_family = AF_INET;
+    in4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof(sockaddr_in);
+  }
+  // No SO_REUSEADDR: nobody else may bind the port while we listen.
   auto* raw = reinterpret_cast<sockaddr*>(&address);
-  if (bind(fd, raw, sizeof(address)) != 0 || listen(fd, 8) != 0 ||
-      getsockname(fd, raw, &length) != 0 || !MakeNonBlocking(fd)) {
+  if (bind(fd, raw, length) != 0 || listen(fd, kBacklog) != 0 ||
+      getsockname(fd, raw, &length) != 0) {
     close(fd);
     return CURL_SOCKET_BAD;
   }
-  *port = ntohs(address.sin_port);
+  *port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&address)->sin6_port
+                   : reinterpret_cast<sockaddr_in*>(&address)->sin_port);
   return fd;
 }
 
 curl_socket_t AcceptPeer(curl_socket_t listener) {
-  int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  return fd < 0 ? CURL_SOCKET_BAD : fd;
+  while (true) {
+    int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) return fd;
+    // A connection that went away before it was taken: try the next.
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    return CURL_SOCKET_BAD;
+  }
 }
 
 long ReceiveSome(curl_socket_t socket, char* buffer, size_t size) {

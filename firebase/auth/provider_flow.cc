@@ -31,6 +31,9 @@ namespace {
 
 // The provider's endpoints answer within this, or the flow gives up.
 constexpr int64_t kProviderRequestTimeoutMs = 30000;
+// After the callback the browser asks for /done; the listener waits this
+// long for it.
+constexpr uint64_t kDoneLingerMs = 3000;
 // Outside text shown on the browser's page is cut to this length.
 constexpr size_t kMaxShownText = 300;
 
@@ -76,11 +79,17 @@ struct ProviderFlows::Flow {
   AuthData* auth_data = nullptr;
   ProviderFlowKind kind = ProviderFlowKind::kSignIn;
   ProviderFlowSettings settings;
+  // The sign-in generation (and the user, for links and
+  // re-authentication) the flow started in.
+  SignInState start_state;
   FutureHandle handle;
   uint64_t deadline_ms = 0;
-  // The flow's own exchanges with the provider, ended by a stop.
+  // The flow's own exchanges with the provider, ended by a stop; one
+  // transport, so that discovery and the token exchange share a
+  // connection.
   const std::shared_ptr<rest::TransferGroup> transfers =
       std::make_shared<rest::TransferGroup>();
+  rest::TransportCurl transport{transfers};
   // Posted by stops and by the credential operation's completion, which
   // may come after the flow has given up waiting: shared with it.
   const std::shared_ptr<Semaphore> wake = std::make_shared<Semaphore>();
@@ -99,11 +108,21 @@ struct ProviderFlows::Flow {
     MutexLock lock(mutex);
     return stopped;
   }
+  bool IsHardStopped() {
+    MutexLock lock(mutex);
+    return hard_stopped;
+  }
   FlowEnd Cancelled() {
     MutexLock lock(mutex);
     return Failure(kAuthErrorCancelled, "The sign-in with " +
                                             settings.provider_id +
                                             " was cancelled: " + stop_reason);
+  }
+  FlowEnd StateMoved() {
+    return Failure(kAuthErrorCancelled,
+                   "The sign-in with " + settings.provider_id +
+                       " was cancelled: the user signed out, or another "
+                       "sign-in happened, while it was under way.");
   }
 
   // The steps, in order; each returns the flow's end when it ends it.
@@ -112,26 +131,34 @@ struct ProviderFlows::Flow {
                 const std::string& verifier, std::string* id_token,
                 std::string* access_token, FlowEnd* end);
   FlowEnd Prove(const Credential& credential, AuthResult* result);
-  // Sends `request` (asking for JSON, within the providers' time limit) and
-  // reads the answer's body as JSON into `reply`. False, with `end` saying
-  // so, when the flow was ended meanwhile.
+  // Sends `request` (asking for JSON, within the providers' time limit).
+  // False, with `end` saying so, when the flow was ended meanwhile.
+  bool Fetch(rest::Request* request, rest::Response* response, FlowEnd* end);
+  // The same, reading the answer's body as JSON into `reply`.
   bool FetchJson(rest::Request* request, rest::Response* response,
                  Variant* reply, FlowEnd* end);
+  // Whether the callback's "iss" names this flow's issuer.
+  bool IsOwnIssuer(const std::string& iss) const;
   FlowEnd RunSteps(AuthResult* result, RedirectListener* listener);
 };
 
-bool ProviderFlows::Flow::FetchJson(rest::Request* request,
-                                    rest::Response* response, Variant* reply,
-                                    FlowEnd* end) {
+bool ProviderFlows::Flow::Fetch(rest::Request* request,
+                                rest::Response* response, FlowEnd* end) {
   // GitHub answers form text unless asked for JSON.
   request->add_header("Accept", "application/json");
   request->set_timeout_ms(kProviderRequestTimeoutMs);
-  rest::TransportCurl transport(transfers);
   transport.Perform(request, response);
   if (IsStopped()) {
     *end = Cancelled();
     return false;
   }
+  return true;
+}
+
+bool ProviderFlows::Flow::FetchJson(rest::Request* request,
+                                    rest::Response* response, Variant* reply,
+                                    FlowEnd* end) {
+  if (!Fetch(request, response, end)) return false;
   *reply = JsonToVariant(std::string(response->body()).c_str());
   return true;
 }
@@ -143,35 +170,39 @@ bool ProviderFlows::Flow::Discover(FlowEnd* end) {
   rest::Request request;
   request.set_url((base + "/.well-known/openid-configuration").c_str());
   rest::Response response;
-  Variant document;
-  if (!FetchJson(&request, &response, &document, end)) return false;
-  if (response.status() != 200 || !document.is_map()) {
-    *end = Failure(kAuthErrorNetworkRequestFailed,
-                   "The discovery document of " + Shown(issuer) +
-                       " could not be read (status " +
-                       std::to_string(response.status()) + ").");
-    return false;
-  }
-  // The document must speak for the issuer it was fetched from.
-  if (JsonStringMember(document, "issuer") != issuer) {
-    *end = Failure(kAuthErrorInvalidCredential, "The discovery document of " +
-                                                    Shown(issuer) +
-                                                    " names another issuer.");
-    return false;
-  }
-  std::string authorization =
-      JsonStringMember(document, "authorization_endpoint");
-  std::string token = JsonStringMember(document, "token_endpoint");
-  if (!IsAllowedEndpoint(authorization) || !IsAllowedEndpoint(token)) {
-    *end = Failure(kAuthErrorInvalidCredential,
-                   "The discovery document of " + Shown(issuer) +
-                       " gives no usable https endpoints.");
-    return false;
+  if (!Fetch(&request, &response, end)) return false;
+  DiscoveryDocument document;
+  DiscoveryRead read =
+      response.status() == 200
+          ? ReadDiscoveryDocument(response.body(), issuer, &document)
+          : DiscoveryRead::kUnreadable;
+  switch (read) {
+    case DiscoveryRead::kRead:
+      break;
+    case DiscoveryRead::kUnreadable:
+      *end = Failure(kAuthErrorNetworkRequestFailed,
+                     "The discovery document of " + Shown(issuer) +
+                         " could not be read (status " +
+                         std::to_string(response.status()) + ").");
+      return false;
+    case DiscoveryRead::kOtherIssuer:
+      *end = Failure(kAuthErrorInvalidCredential, "The discovery document of " +
+                                                      Shown(issuer) +
+                                                      " names another issuer.");
+      return false;
+    case DiscoveryRead::kNoEndpoints:
+      *end = Failure(kAuthErrorInvalidCredential,
+                     "The discovery document of " + Shown(issuer) +
+                         " gives no usable https endpoints.");
+      return false;
   }
   if (settings.authorization_endpoint.empty()) {
-    settings.authorization_endpoint = authorization;
+    settings.authorization_endpoint = document.authorization_endpoint;
   }
-  if (settings.token_endpoint.empty()) settings.token_endpoint = token;
+  if (settings.token_endpoint.empty()) {
+    settings.token_endpoint = document.token_endpoint;
+  }
+  settings.callback_issuer_required = document.issuer_in_callback;
   return true;
 }
 
@@ -246,15 +277,28 @@ FlowEnd ProviderFlows::Flow::Prove(const Credential& credential,
     }
     handed_over = true;
   }
+  // Checked here and again by the credential job, where it installs.
+  {
+    bool holds;
+    {
+      MutexLock lock(auth_data->future_impl.mutex());
+      holds = SignInStateHolds(auth_data, start_state);
+    }
+    if (!holds) {
+      futures.Complete(inner, kAuthErrorCancelled, "");
+      return StateMoved();
+    }
+  }
   switch (kind) {
     case ProviderFlowKind::kSignIn:
-      StartCredentialSignIn(auth_data, inner, credential);
+      StartCredentialSignIn(auth_data, inner, credential, start_state);
       break;
     case ProviderFlowKind::kLink:
-      StartCredentialLink(auth_data, inner, credential);
+      StartCredentialLink(auth_data, inner, credential, start_state);
       break;
     case ProviderFlowKind::kReauthenticate:
-      StartCredentialReauthentication(auth_data, inner, credential);
+      StartCredentialReauthentication(auth_data, inner, credential,
+                                      start_state);
       break;
   }
   Future<AuthResult> proof(&futures, inner);
@@ -269,6 +313,7 @@ FlowEnd ProviderFlows::Flow::Prove(const Credential& credential,
     wake->Wait();
   }
   if (proof.status() == kFutureStatusPending) return Cancelled();
+  if (proof.error() == kAuthErrorCancelled) return StateMoved();
   if (proof.error() != kAuthErrorNone) {
     return Failure(static_cast<AuthError>(proof.error()),
                    proof.error_message() ? proof.error_message() : "");
@@ -276,6 +321,21 @@ FlowEnd ProviderFlows::Flow::Prove(const Credential& credential,
   *result = *proof.result();
   result->credential = credential;
   return FlowEnd();
+}
+
+bool ProviderFlows::Flow::IsOwnIssuer(const std::string& iss) const {
+  // A plain OAuth 2 provider has no issuer on record: its issuer must at
+  // least be where its authorization endpoint is.
+  if (settings.issuers.empty()) {
+    return IsAllowedEndpoint(iss) &&
+           IsSameOrigin(iss, settings.authorization_endpoint);
+  }
+  for (const std::string& issuer : settings.issuers) {
+    if (IssuerMatches(issuer, settings.microsoft_tenant_issuer, iss)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 FlowEnd ProviderFlows::Flow::RunSteps(AuthResult* result,
@@ -289,9 +349,8 @@ FlowEnd ProviderFlows::Flow::RunSteps(AuthResult* result,
     return Failure(kAuthErrorFailure,
                    "No loopback port could be opened for the sign-in.");
   }
-  const std::string redirect_uri =
-      "http://127.0.0.1:" + std::to_string(listener->port()) +
-      settings.redirect_path;
+  const std::string origin = listener->origin();
+  const std::string redirect_uri = origin + settings.redirect_path;
   const std::string state = NewRandomToken();
   const std::string verifier = NewRandomToken();
   const std::string nonce =
@@ -322,20 +381,23 @@ FlowEnd ProviderFlows::Flow::RunSteps(AuthResult* result,
   for (const auto& [name, value] : settings.parameters) {
     AppendParameter(&url, &first, name, value);
   }
+  // The browser's command line is readable by other local users: it gets
+  // the one-time start address, which sends it on to `url`.
+  listener->ServeStart(url);
 
   if (IsStopped()) return Cancelled();
   std::string why;
-  if (!OpenInBrowser(settings.browser, url, &why)) {
+  if (!OpenInBrowser(settings.browser, origin + "/start", &why)) {
     return Failure(kAuthErrorFailure,
                    "The browser could not be opened for the sign-in: " + why);
   }
-  LogInfo("Sign-in with %s: waiting for the browser at 127.0.0.1:%d",
-          provider_id.c_str(), listener->port());
+  LogInfo("Sign-in with %s: waiting for the browser at %s", provider_id.c_str(),
+          origin.c_str());
 
   RedirectCallback callback;
   switch (listener->Wait(
-      settings.redirect_path, deadline_ms, [this] { return IsStopped(); },
-      &callback)) {
+      settings.redirect_path, state, deadline_ms,
+      [this] { return IsStopped(); }, &callback)) {
     case RedirectListener::Outcome::kCallback:
       break;
     case RedirectListener::Outcome::kStopped:
@@ -344,16 +406,33 @@ FlowEnd ProviderFlows::Flow::RunSteps(AuthResult* result,
       return Failure(kAuthErrorSessionExpired,
                      "The sign-in with " + provider_id +
                          " was not finished in the browser in time.");
+    case RedirectListener::Outcome::kStartRepeated:
+      return Failure(kAuthErrorInvalidCredential,
+                     "The sign-in's start address was asked for twice, so "
+                     "another program may know this sign-in; it was ended.");
     case RedirectListener::Outcome::kFailed:
       return Failure(kAuthErrorFailure,
                      "The sign-in's loopback listener failed.");
   }
   LogInfo("Sign-in with %s: the browser came back", provider_id.c_str());
-  if (callback.repeated_parameter ||
-      !ConstantTimeEquals(callback.Get("state"), state)) {
+  // RFC 9207: before anything else of the redirect is used, it must come
+  // from this flow's provider (a provider that sent the browser on to
+  // another one must not receive the other's code).
+  if (callback.Has("iss")) {
+    if (!IsOwnIssuer(callback.Get("iss"))) {
+      return Failure(kAuthErrorInvalidCredential,
+                     "The browser came back from another issuer than " +
+                         provider_id + "'s.");
+    }
+  } else if (settings.callback_issuer_required) {
     return Failure(kAuthErrorInvalidCredential,
-                   "The browser came back from another sign-in than this one "
-                   "(state mismatch).");
+                   "The browser came back from a redirect that names no "
+                   "issuer, although " +
+                       provider_id + " names itself in its redirects.");
+  }
+  if (callback.repeated_parameter) {
+    return Failure(kAuthErrorInvalidCredential,
+                   "The browser came back with a parameter given twice.");
   }
   std::string provider_error = callback.Get("error");
   if (!provider_error.empty()) {
@@ -381,6 +460,7 @@ FlowEnd ProviderFlows::Flow::RunSteps(AuthResult* result,
     expected.nonce = nonce;
     expected.now = static_cast<int64_t>(std::time(nullptr));
     expected.microsoft_tenant_issuer = settings.microsoft_tenant_issuer;
+    expected.max_age_seconds = settings.max_age_seconds;
     std::string claim_error = "the ID token names no issuer";
     bool accepted = false;
     for (const std::string& issuer : settings.issuers) {
@@ -413,32 +493,31 @@ void ProviderFlows::Run(std::shared_ptr<Flow> flow) {
     MutexLock lock(flow->mutex);
     flow->poller = rest::internal::ThreadPoller::ForThisThread();
   }
+  RedirectListener listener;
   AuthResult result;
-  FlowEnd end;
-  {
-    RedirectListener listener;
-    end = flow->RunSteps(&result, &listener);
-    std::string title = flow->settings.title;
-    if (end.error == kAuthErrorNone) {
-      listener.Answer(
-          200, Page("Signed in",
-                    "Signed in to " + title + ", you can close this window."));
-    } else {
-      listener.Answer(400, Page("Sign-in failed", end.message));
-    }
+  FlowEnd end = flow->RunSteps(&result, &listener);
+  // The answer first; the browser's last page follows.
+  Promise<AuthResult> promise(&flow->auth_data->future_impl, flow->handle);
+  const std::string& provider_id = flow->settings.provider_id;
+  if (end.error == kAuthErrorNone) {
+    LogInfo("Sign-in with %s: done", provider_id.c_str());
+    promise.Complete(result);
+    listener.Finish(200,
+                    Page("Signed in", "Signed in to " + flow->settings.title +
+                                          ", you can close this window."),
+                    GetTickCountMs() + kDoneLingerMs,
+                    [&flow] { return flow->IsHardStopped(); });
+  } else {
+    LogWarning("Sign-in with %s failed: %s", provider_id.c_str(),
+               end.message.c_str());
+    promise.Fail(end.error, end.message.c_str());
+    listener.Finish(400, Page("Sign-in failed", end.message),
+                    GetTickCountMs() + kDoneLingerMs,
+                    [&flow] { return flow->IsHardStopped(); });
   }
   {
     MutexLock lock(flow->mutex);
     flow->poller = nullptr;
-  }
-  Promise<AuthResult> promise(&flow->auth_data->future_impl, flow->handle);
-  if (end.error == kAuthErrorNone) {
-    LogInfo("Sign-in with %s: done", flow->settings.provider_id.c_str());
-    promise.Complete(result);
-  } else {
-    LogWarning("Sign-in with %s failed: %s", flow->settings.provider_id.c_str(),
-               end.message.c_str());
-    promise.Fail(end.error, end.message.c_str());
   }
   flow->done = true;
 }
@@ -489,25 +568,38 @@ bool ProviderFlows::Start(AuthData* auth_data, ProviderFlowKind kind,
   flow->auth_data = auth_data;
   flow->kind = kind;
   flow->handle = handle;
+  flow->start_state = CurrentSignInState(
+      auth_data, /*with_uid=*/kind != ProviderFlowKind::kSignIn);
   flow->deadline_ms =
       GetTickCountMs() + static_cast<uint64_t>(flow->settings.timeout_ms);
 
-  MutexLock lock(mutex_);
-  if (current_ != nullptr) {
-    Stop(current_.get(), "another sign-in with a provider started.", false);
-  }
-  // Threads of flows that have ended are joined here; they have returned
-  // or are about to.
-  for (auto it = runners_.begin(); it != runners_.end();) {
-    if (it->flow->done) {
-      it->thread.join();
-      it = runners_.erase(it);
+  std::string refusal;
+  {
+    MutexLock lock(mutex_);
+    if (closed_) {
+      refusal = "The sign-in with " + flow->settings.provider_id +
+                " was cancelled: " + closed_reason_;
     } else {
-      ++it;
+      if (current_ != nullptr) {
+        Stop(current_.get(), "another sign-in with a provider started.", false);
+      }
+      // Threads of flows that have ended are joined here; they have
+      // returned or are about to.
+      for (auto it = runners_.begin(); it != runners_.end();) {
+        if (it->flow->done) {
+          it->thread.join();
+          it = runners_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      current_ = flow;
+      runners_.push_back(Runner{std::thread(&ProviderFlows::Run, flow), flow});
+      return true;
     }
   }
-  current_ = flow;
-  runners_.push_back(Runner{std::thread(&ProviderFlows::Run, flow), flow});
+  // Outside the lock: completion callbacks may start another flow.
+  auth_data->future_impl.Complete(handle, kAuthErrorCancelled, refusal.c_str());
   return true;
 }
 
@@ -520,6 +612,10 @@ void ProviderFlows::EndAll(const char* reason) {
   std::vector<Runner> runners;
   {
     MutexLock lock(mutex_);
+    if (!closed_) {
+      closed_ = true;
+      closed_reason_ = reason;
+    }
     runners.swap(runners_);
     current_.reset();
   }

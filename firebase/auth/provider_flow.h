@@ -2,6 +2,7 @@
 #define FIREBASE_AUTH_PROVIDER_FLOW_H_
 
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,19 +22,24 @@ struct AuthData;
 enum class ProviderFlowKind { kSignIn, kLink, kReauthenticate };
 
 // Sign-in with a provider through the system browser, the way native apps
-// do OAuth: a listener on 127.0.0.1 at a free port takes the redirect, the
-// authorization code is exchanged with a PKCE verifier (S256), an OpenID
-// Connect ID token is checked (issuer, audience, expiry, nonce), and the
-// provider's token then goes through the engine's credential path
-// (verifyAssertion) like any other credential.
+// do OAuth: a listener on the loopback interface at a free port sends the
+// browser on to the provider from a one-time start address and takes the
+// redirect back, the authorization code is exchanged with a PKCE verifier
+// (S256), an OpenID Connect ID token is checked (issuer, audience,
+// expiry, nonce), and the provider's token then goes through the engine's
+// credential path (verifyAssertion) like any other credential.
 //
 // Each flow runs on a thread of its own: the caller never waits for the
 // browser, and the Auth's worker stays free for other operations until
 // the credential is handed to it. One flow runs per Auth; a new one ends
-// the one before. A flow ends with kAuthErrorCancelled when it is ended
-// (a new flow, sign-out, deletion of the Auth, the host closing) before
-// it has handed over its credential, and with kAuthErrorSessionExpired
-// when the browser does not come back within the time limit.
+// the one before. A flow is tied to what it started in: its credential is
+// used only while nobody has signed out or in meanwhile (and, for a link
+// or re-authentication, the same user is signed in), checked at the
+// hand-over and again where the credential job installs. A flow ends
+// with kAuthErrorCancelled when it is ended (a new flow, sign-out,
+// another sign-in, deletion of the Auth, the host closing), and with
+// kAuthErrorSessionExpired when the browser does not come back within the
+// time limit.
 //
 // Thread-safety: every member may be called from any thread.
 class ProviderFlows {
@@ -58,7 +64,9 @@ class ProviderFlows {
   void Cancel(const char* reason);
 
   // Ends every flow, even one whose credential is being proved, and waits
-  // for their threads. For the Auth's deletion and the host's close.
+  // for their threads. For the Auth's deletion and the host's close: no
+  // flow starts afterwards (Start then cancels at once), so a completion
+  // callback cannot leave a thread behind.
   void EndAll(const char* reason);
 
  private:
@@ -74,6 +82,9 @@ class ProviderFlows {
   Mutex mutex_;
   std::shared_ptr<Flow> current_ GUARDED_BY(mutex_);
   std::vector<Runner> runners_ GUARDED_BY(mutex_);
+  // Set by EndAll, with why.
+  bool closed_ GUARDED_BY(mutex_) = false;
+  std::string closed_reason_ GUARDED_BY(mutex_);
 };
 
 }  // namespace auth

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "firebase/auth/auth.h"
@@ -17,6 +20,7 @@
 #include "firebase/auth/oauth_crypto.h"
 #include "firebase/auth/provider_settings.h"
 #include "firebase/auth/redirect_listener.h"
+#include "firebase/base/semaphore.h"
 #include "firebase/base/tick_count.h"
 #include "firebase/rest/request.h"
 #include "firebase/rest/response.h"
@@ -221,6 +225,16 @@ TEST_F(ProviderSettingsTest, OnlyConfiguredProvidersGoToTheBrowser) {
        {{"tenant", "../evil"}},
        kAuthErrorInvalidProviderId,
        "tenant"},
+      // Each would carry the answer or the request elsewhere.
+      {"google.com",
+       {{"response_mode", "form_post"}},
+       kAuthErrorFailure,
+       "'response_mode'"},
+      {"google.com", {{"request", "eyJ9"}}, kAuthErrorFailure, "'request'"},
+      {"google.com",
+       {{"request_uri", "https://evil.example/r"}},
+       kAuthErrorFailure,
+       "'request_uri'"},
   };
   for (const Refused& row : refused) {
     EXPECT_EQ(Resolve(row.provider, row.custom),
@@ -238,14 +252,77 @@ TEST(AllowedEndpointTest, HttpsOrLoopbackOnly) {
   }
   for (const char* url :
        {"http://a.example/x", "http://127.0.0.1.evil/x", "file:///etc/passwd",
-        "javascript:alert(1)", "https://", "https://a b", "ftp://x"}) {
+        "javascript:alert(1)", "https://", "https://a b", "ftp://x",
+        // The loopback part is userinfo: the host is evil.example.
+        "http://127.0.0.1:80@evil.example/token",
+        "http://localhost@evil.example/t", "http://[::1]@evil.example/t",
+        "http://127.0.0.1\\@evil.example/t", "https://user:pw@a.example/t",
+        "http://127.0.0.2/t", "HTTP://evil.example/t"}) {
     EXPECT_FALSE(IsAllowedEndpoint(url)) << url;
   }
 }
 
-// A GET through libcurl, as a browser would send it; the status, or 0
-// when nobody listens.
-int Get(const std::string& url, std::string* body = nullptr) {
+TEST(DiscoveryDocumentTest, EndpointsMustSuitTheIssuer) {
+  const std::string remote = "https://id.example";
+  const std::string local = "http://127.0.0.1:9";
+  auto document = [](const std::string& issuer, const std::string& token) {
+    return "{\"issuer\":\"" + issuer + "\",\"authorization_endpoint\":\"" +
+           issuer + "/authorize\",\"token_endpoint\":\"" + token + "\"}";
+  };
+  struct Row {
+    std::string text;
+    std::string issuer;
+    DiscoveryRead read;
+  } rows[] = {
+      {document(remote, remote + "/token"), remote, DiscoveryRead::kRead},
+      {document(local, local + "/token"), local, DiscoveryRead::kRead},
+      // A remote issuer cannot send the code and the secret to a local
+      // process in clear text.
+      {document(remote, "http://127.0.0.1:9/token"), remote,
+       DiscoveryRead::kNoEndpoints},
+      {document(remote, "http://127.0.0.1:80@evil.example/token"), remote,
+       DiscoveryRead::kNoEndpoints},
+      {document(remote, ""), remote, DiscoveryRead::kNoEndpoints},
+      {document("https://other.example", remote + "/token"), remote,
+       DiscoveryRead::kOtherIssuer},
+      {"<html>", remote, DiscoveryRead::kUnreadable},
+  };
+  for (const Row& row : rows) {
+    DiscoveryDocument read;
+    EXPECT_EQ(ReadDiscoveryDocument(row.text, row.issuer, &read), row.read)
+        << row.text;
+  }
+  DiscoveryDocument read;
+  ASSERT_EQ(ReadDiscoveryDocument(
+                R"({"issuer":"https://id.example",
+                    "authorization_endpoint":"https://id.example/a",
+                    "token_endpoint":"https://id.example/t",
+                    "authorization_response_iss_parameter_supported":true})",
+                remote, &read),
+            DiscoveryRead::kRead);
+  EXPECT_TRUE(read.issuer_in_callback);
+  EXPECT_EQ(read.token_endpoint, "https://id.example/t");
+
+  // A plain OAuth 2 provider's "iss" is judged by its origin.
+  EXPECT_TRUE(IsSameOrigin("https://a.example", "https://a.example:443/x"));
+  EXPECT_FALSE(IsSameOrigin("https://a.example", "https://b.example/x"));
+  EXPECT_FALSE(IsSameOrigin("http://127.0.0.1:5", "http://127.0.0.1:6/x"));
+  EXPECT_FALSE(IsSameOrigin("not a url", "not a url"));
+  // A redirect names no tenant: any plain one fits the pattern.
+  const std::string pattern =
+      "https://login.microsoftonline.com/{tenantid}/v2.0";
+  EXPECT_TRUE(IssuerMatches(pattern, true,
+                            "https://login.microsoftonline.com/t-1/v2.0"));
+  EXPECT_FALSE(IssuerMatches(pattern, true,
+                             "https://login.microsoftonline.com/a/b/v2.0"));
+  EXPECT_FALSE(IssuerMatches(
+      pattern, true, "https://login.microsoftonline.com/t-1/v2.0", "t-2"));
+}
+
+// A GET through libcurl, as a browser would send it, without following
+// redirects; the status, or 0 when nobody listens.
+int Get(const std::string& url, std::string* body = nullptr,
+        std::string* location = nullptr) {
   rest::InitTransportCurl();
   rest::Request request;
   request.set_url(url.c_str());
@@ -253,68 +330,282 @@ int Get(const std::string& url, std::string* body = nullptr) {
   rest::Response response;
   rest::TransportCurl().Perform(&request, &response);
   if (body != nullptr) *body = std::string(response.body());
+  if (location != nullptr) {
+    const char* value = response.GetHeader("Location");
+    *location = value != nullptr ? value : "";
+  }
   int status = response.status();
   rest::CleanupTransportCurl();
   return status;
 }
 
-TEST(RedirectListenerTest, TakesOneCallbackOnItsPathAndThenNothing) {
+TEST(RequestHeadTest, RequestLineAndHeaders) {
+  struct Row {
+    const char* received;
+    HeadParse parse;
+    const char* path;
+    const char* query;
+  } rows[] = {
+      {"GET /cb?code=a&state=b HTTP/1.1\r\nHost: 127.0.0.1:5\r\n\r\n",
+       HeadParse::kComplete, "/cb", "code=a&state=b"},
+      {"GET / HTTP/1.0\r\n\r\n", HeadParse::kComplete, "/", ""},
+      {"GET /cb HTTP/1.1\r\nHost: x\r\n", HeadParse::kIncomplete, "", ""},
+      {"", HeadParse::kIncomplete, "", ""},
+      {"GET /cb HTTP/1.1\r\nno colon\r\n\r\n", HeadParse::kBad, "", ""},
+      {"GET /cb HTTP/1.1\r\n folded: x\r\n\r\n", HeadParse::kBad, "", ""},
+      {"GET http://x/cb HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
+      {"GET /c b HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
+      {"GET /cb#f HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
+      {"GET /cb SPDY/3\r\n\r\n", HeadParse::kBad, "", ""},
+      {"G(T /cb HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
+      {"GET /cb HTTP/1.1\r\nA: b\nc\r\n\r\n", HeadParse::kBad, "", ""},
+  };
+  for (const Row& row : rows) {
+    RequestHead head;
+    EXPECT_EQ(ParseRequestHead(row.received, &head), row.parse) << row.received;
+    if (row.parse == HeadParse::kComplete) {
+      EXPECT_EQ(head.method, "GET");
+      EXPECT_EQ(head.path, row.path);
+      EXPECT_EQ(head.query, row.query);
+    }
+  }
+  // Heads beyond what a browser sends are refused, complete or not.
+  RequestHead head;
+  std::string huge = "GET /cb HTTP/1.1\r\nX: " + std::string(20000, 'a');
+  EXPECT_EQ(ParseRequestHead(huge, &head), HeadParse::kBad);
+  EXPECT_EQ(ParseRequestHead(huge + "\r\n\r\n", &head), HeadParse::kBad);
+
+  RedirectCallback query =
+      ParseCallbackQuery("code=a%2Bb&state=s+1&x&=v&%zz=1&&code2=%E2%82%AC");
+  EXPECT_EQ(query.Get("code"), "a+b");
+  EXPECT_EQ(query.Get("state"), "s 1");
+  EXPECT_TRUE(query.Has("x"));
+  EXPECT_EQ(query.Get(""), "v");
+  EXPECT_EQ(query.Get("%zz"), "1");
+  EXPECT_EQ(query.Get("code2"), "\xE2\x82\xAC");
+  EXPECT_FALSE(query.repeated_parameter);
+  // A name given twice reads as empty, flagged.
+  RedirectCallback twice = ParseCallbackQuery("state=a&code=c&state=a");
+  EXPECT_TRUE(twice.repeated_parameter);
+  EXPECT_EQ(twice.Get("state"), "");
+}
+
+TEST(RedirectListenerTest, StartsTheBrowserOnceTakesItsCallbackAndEnds) {
   RedirectListener listener;
   ASSERT_TRUE(listener.Open());
-  const std::string origin =
-      "http://127.0.0.1:" + std::to_string(listener.port());
-  std::string stray_body;
-  int stray = 0, second = -1;
+  listener.ServeStart("https://provider.example/auth?state=s+1");
+  const std::string origin = listener.origin();
+  EXPECT_EQ(origin, "http://127.0.0.1:" + std::to_string(listener.port()));
+  std::string start_location, stray_body, callback_location, done_body;
+  int start = 0, stray = 0, forged = 0, callback_status = 0, done = 0;
+  int second = -1;
   std::thread browser([&] {
+    start = Get(origin + "/start", nullptr, &start_location);
     stray = Get(origin + "/favicon.ico", &stray_body);
-    Get(origin + "/cb?code=a%2Bb&state=s+1&x");
-    second = Get(origin + "/cb?code=again&state=s");
+    forged = Get(origin + "/cb?code=x&state=s+2");
+    callback_status =
+        Get(origin + "/cb?code=a%2Bb&state=s+1&x", nullptr, &callback_location);
+    done = Get(origin + "/done", &done_body);
+    second = Get(origin + "/cb?code=again&state=s+1");
   });
   RedirectCallback callback;
   auto outcome = listener.Wait(
-      "/cb", GetTickCountMs() + 20000, [] { return false; }, &callback);
+      "/cb", "s 1", GetTickCountMs() + 20000, [] { return false; }, &callback);
   ASSERT_EQ(outcome, RedirectListener::Outcome::kCallback);
   EXPECT_EQ(callback.Get("code"), "a+b");
-  EXPECT_EQ(callback.Get("state"), "s 1");
   EXPECT_FALSE(callback.repeated_parameter);
-  listener.Answer(200, "<p>done & <b>gone</b></p>");
+  listener.Finish(200, "<p>done & <b>gone</b></p>", GetTickCountMs() + 20000,
+                  [] { return false; });
   browser.join();
+  EXPECT_EQ(start, 303);
+  EXPECT_EQ(start_location, "https://provider.example/auth?state=s+1");
   EXPECT_EQ(stray, 404);
+  EXPECT_EQ(forged, 400);
+  EXPECT_EQ(callback_status, 303);
+  EXPECT_EQ(callback_location, "/done");
+  EXPECT_EQ(done, 200);
+  EXPECT_EQ(done_body, "<p>done & <b>gone</b></p>");
   EXPECT_EQ(second, 0) << "the listener took a second callback";
+
+  // The start address a second time ends the wait; that browser is told.
+  RedirectListener twice;
+  ASSERT_TRUE(twice.Open());
+  twice.ServeStart("https://provider.example/auth");
+  std::string told;
+  std::thread again([&] {
+    Get(twice.origin() + "/start");
+    Get(twice.origin() + "/start", &told);
+  });
+  EXPECT_EQ(twice.Wait(
+                "/cb", "s", GetTickCountMs() + 20000, [] { return false; },
+                &callback),
+            RedirectListener::Outcome::kStartRepeated);
+  twice.Finish(400, "ended", 0, [] { return false; });
+  again.join();
+  EXPECT_EQ(told, "ended");
 }
 
 TEST(RedirectListenerTest, RepeatedParametersAndIdleConnections) {
   RedirectListener listener;
   ASSERT_TRUE(listener.Open());
-  const std::string origin =
-      "http://127.0.0.1:" + std::to_string(listener.port());
+  const std::string origin = listener.origin();
   // A connection that sends nothing (browsers open spare ones) must not
   // hold up the callback.
   CURL* idle = curl_easy_init();
   curl_easy_setopt(idle, CURLOPT_URL, origin.c_str());
   curl_easy_setopt(idle, CURLOPT_CONNECT_ONLY, 1L);
   ASSERT_EQ(curl_easy_perform(idle), CURLE_OK);
-  std::thread browser([&] { Get(origin + "/cb?state=a&state=b&code=c"); });
+  int smuggled = 0;
+  std::thread browser([&] {
+    // A second state cannot ride along: not the callback.
+    smuggled = Get(origin + "/cb?state=a&state=b&code=c");
+    Get(origin + "/cb?state=a&code=c&code=d");
+  });
   RedirectCallback callback;
-  ASSERT_EQ(
-      listener.Wait(
-          "/cb", GetTickCountMs() + 20000, [] { return false; }, &callback),
-      RedirectListener::Outcome::kCallback);
+  ASSERT_EQ(listener.Wait(
+                "/cb", "a", GetTickCountMs() + 20000, [] { return false; },
+                &callback),
+            RedirectListener::Outcome::kCallback);
   EXPECT_TRUE(callback.repeated_parameter);
-  EXPECT_EQ(callback.Get("state"), "");
-  listener.Answer(400, "x");
+  EXPECT_EQ(callback.Get("code"), "");
+  listener.Finish(400, "x", 0, [] { return false; });
   browser.join();
+  EXPECT_EQ(smuggled, 400);
   curl_easy_cleanup(idle);
 
   RedirectListener waiting;
   ASSERT_TRUE(waiting.Open());
-  EXPECT_EQ(waiting.Wait(
-                "/cb", GetTickCountMs() + 50, [] { return false; }, &callback),
-            RedirectListener::Outcome::kTimedOut);
   EXPECT_EQ(
       waiting.Wait(
-          "/cb", GetTickCountMs() + 20000, [] { return true; }, &callback),
+          "/cb", "a", GetTickCountMs() + 50, [] { return false; }, &callback),
+      RedirectListener::Outcome::kTimedOut);
+  EXPECT_EQ(
+      waiting.Wait(
+          "/cb", "a", GetTickCountMs() + 20000, [] { return true; }, &callback),
       RedirectListener::Outcome::kStopped);
+}
+
+TEST(RedirectListenerTest, ListensOnIpv6LoopbackWhenAskedTo) {
+  RedirectListener listener;
+  if (!listener.Open({LoopbackFamily::kIpv6})) {
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  const std::string origin = listener.origin();
+  EXPECT_EQ(origin, "http://[::1]:" + std::to_string(listener.port()));
+  int status = 0;
+  std::thread browser([&] { status = Get(origin + "/cb?state=s"); });
+  RedirectCallback callback;
+  EXPECT_EQ(listener.Wait(
+                "/cb", "s", GetTickCountMs() + 20000, [] { return false; },
+                &callback),
+            RedirectListener::Outcome::kCallback);
+  listener.Finish(200, "", 0, [] { return false; });
+  browser.join();
+  EXPECT_EQ(status, 303);
+}
+
+// A raw connection to the listener, made with libcurl, that sends what it
+// is given when it is told to.
+class RawPeer {
+ public:
+  explicit RawPeer(const std::string& origin) : curl_(curl_easy_init()) {
+    curl_easy_setopt(curl_, CURLOPT_URL, origin.c_str());
+    curl_easy_setopt(curl_, CURLOPT_CONNECT_ONLY, 1L);
+    connected_ = curl_easy_perform(curl_) == CURLE_OK;
+  }
+  ~RawPeer() { curl_easy_cleanup(curl_); }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  bool connected() const { return connected_; }
+  void Send(const std::string& bytes) {
+    size_t sent = 0;
+    while (connected_ && sent < bytes.size()) {
+      size_t now = 0;
+      CURLcode code =
+          curl_easy_send(curl_, bytes.data() + sent, bytes.size() - sent, &now);
+      if (code != CURLE_OK && code != CURLE_AGAIN) break;
+      sent += now;
+    }
+  }
+  // What arrives until the listener closes the connection; false when it
+  // is still open after `seconds` (a hang guard).
+  bool ReadToEnd(std::string* received, int seconds = 30) {
+    const uint64_t give_up = GetTickCountMs() + seconds * 1000;
+    while (connected_ && GetTickCountMs() < give_up) {
+      char buffer[4096];
+      size_t got = 0;
+      CURLcode code = curl_easy_recv(curl_, buffer, sizeof(buffer), &got);
+      if (code == CURLE_AGAIN) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      if (code != CURLE_OK || got == 0) return true;
+      received->append(buffer, got);
+    }
+    return false;
+  }
+
+ private:
+  CURL* curl_;
+  bool connected_ = false;
+};
+
+TEST(RedirectListenerTest, SilentConnectionsGiveWayToOnesThatSend) {
+  rest::InitTransportCurl();
+  RedirectListener listener;
+  ASSERT_TRUE(listener.Open());
+  const std::string origin =
+      "http://127.0.0.1:" + std::to_string(listener.port());
+  std::string answer;
+  bool ended = false;
+  std::thread browser([&] {
+    // The browser's request, under way when a crowd of silent
+    // connections arrives: they must not push it out.
+    RawPeer sending(origin);
+    sending.Send("GET /cb?state=s&code=c HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int i = 0; i < 24; ++i) {
+      silent.push_back(std::make_unique<RawPeer>(origin));
+    }
+    sending.Send("\r\n");
+    ended = sending.ReadToEnd(&answer);
+  });
+  RedirectCallback callback;
+  EXPECT_EQ(listener.Wait(
+                "/cb", "s", GetTickCountMs() + 20000, [] { return false; },
+                &callback),
+            RedirectListener::Outcome::kCallback);
+  listener.Finish(200, "done", 0, [] { return false; });
+  browser.join();
+  EXPECT_TRUE(ended);
+  EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 "));
+  rest::CleanupTransportCurl();
+}
+
+TEST(RedirectListenerTest, IdleConnectionsAreDropped) {
+  rest::InitTransportCurl();
+  RedirectListener listener(/*idle_limit_ms=*/200);
+  ASSERT_TRUE(listener.Open());
+  const std::string origin =
+      "http://127.0.0.1:" + std::to_string(listener.port());
+  bool dropped = false;
+  std::thread browser([&] {
+    RawPeer silent(origin);
+    std::string nothing;
+    dropped = silent.ReadToEnd(&nothing);
+    // Then the callback, which ends the wait.
+    Get(origin + "/cb?state=s");
+  });
+  RedirectCallback callback;
+  EXPECT_EQ(listener.Wait(
+                "/cb", "s", GetTickCountMs() + 60000, [] { return false; },
+                &callback),
+            RedirectListener::Outcome::kCallback);
+  listener.Finish(200, "done", 0, [] { return false; });
+  browser.join();
+  EXPECT_TRUE(dropped) << "a silent connection was kept";
+  rest::CleanupTransportCurl();
 }
 
 // Whole flows: the fake provider, the fake Identity Toolkit, a browser.
@@ -405,9 +696,14 @@ TEST_F(ProviderFlowTest, RefusedCallbacksAndTokensNeverReachTheService) {
   struct Row {
     Fault fault;
     AuthError error;
+    // In the future's message; with `keeps_waiting`, on the browser's page.
     const char* says;
+    std::map<std::string, std::string> custom;
+    // Not the callback: the flow goes on waiting for the real one.
+    bool keeps_waiting = false;
   } rows[] = {
-      {Fault::kWrongState, kAuthErrorInvalidCredential, "state mismatch"},
+      // Not the callback at all: anybody may send one.
+      {Fault::kWrongState, kAuthErrorNone, "Bad request", {}, true},
       {Fault::kWrongChallenge, kAuthErrorInvalidCredential,
        "wrong code verifier"},
       {Fault::kWrongNonce, kAuthErrorInvalidCredential, "nonce mismatch"},
@@ -416,14 +712,35 @@ TEST_F(ProviderFlowTest, RefusedCallbacksAndTokensNeverReachTheService) {
       {Fault::kExpired, kAuthErrorInvalidCredential, "expired"},
       {Fault::kDenyAccess, kAuthErrorCancelled,
        "access_denied (The user said no)"},
+      // The discovery document promises "iss" in the redirect.
+      {Fault::kNoIssuerInRedirect, kAuthErrorInvalidCredential,
+       "names no issuer"},
+      {Fault::kStaleAuthTime,
+       kAuthErrorInvalidCredential,
+       "max_age",
+       {{"max_age", "60"}}},
+      {Fault::kNoAuthTime,
+       kAuthErrorInvalidCredential,
+       "auth_time",
+       {{"max_age", "60"}}},
   };
   int run = 0;
   for (const Row& row : rows) {
     std::string page = temp_.Join("page" + std::to_string(++run) + ".html");
     Configure("oidc.fake", firebase::test::TestBrowser(page));
     provider_.set_fault(row.fault);
-    FederatedOAuthProvider oidc = Provider("oidc.fake");
+    FederatedOAuthProvider oidc({"oidc.fake", {}, row.custom});
     Future<AuthResult> future = session_.auth()->SignInWithProvider(&oidc);
+    if (row.keeps_waiting) {
+      std::string shown = firebase::test::WaitForFileText(page);
+      EXPECT_THAT(shown, ::testing::HasSubstr(row.says));
+      EXPECT_THAT(shown, ::testing::Not(::testing::HasSubstr("state")));
+      EXPECT_EQ(future.status(), kFutureStatusPending) << row.says;
+      session_.auth()->SignOut();
+      ASSERT_TRUE(WaitForFuture(future, 30000));
+      EXPECT_EQ(future.error(), kAuthErrorCancelled);
+      continue;
+    }
     ASSERT_TRUE(WaitForFuture(future, 60000));
     EXPECT_EQ(future.error(), row.error) << row.says;
     EXPECT_THAT(future.error_message(), ::testing::HasSubstr(row.says));
@@ -433,6 +750,162 @@ TEST_F(ProviderFlowTest, RefusedCallbacksAndTokensNeverReachTheService) {
   }
   EXPECT_FALSE(AssertionSent());
   EXPECT_EQ(session_.data()->user_data == nullptr, true);
+}
+
+// A local process can read the listener's port and send it anything. A
+// forged callback must neither end the sign-in nor free the port for the
+// forger to take the real redirect.
+TEST_F(ProviderFlowTest, AForgedCallbackNeitherEndsTheFlowNorFreesThePort) {
+  std::string page = temp_.Join("page.html");
+  Configure("oidc.fake", firebase::test::TestBrowser(page));
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyAssertion, "uid-f",
+                                  "tok-f", "f@example.com");
+  Semaphore at_provider, go_on;
+  std::atomic<int> port{0};
+  provider_.set_authorize_hook([&](const std::string& redirect_uri) {
+    port = firebase::test::RedirectPort(redirect_uri);
+    at_provider.Post();
+    go_on.TimedWait(30000);
+  });
+  FederatedOAuthProvider oidc = Provider("oidc.fake");
+  Future<AuthResult> future = session_.auth()->SignInWithProvider(&oidc);
+  ASSERT_TRUE(at_provider.TimedWait(60000));
+  const std::string callback =
+      "http://127.0.0.1:" + std::to_string(port.load()) +
+      "/callback?code=forged&state=forged";
+  // The forger closes its end before any answer could come.
+  firebase::test::SendAndClose(
+      port,
+      "GET /callback?code=forged&state=forged HTTP/1.1\r\n"
+      "Host: 127.0.0.1\r\n\r\n");
+  // A second one reads its answer: by then the first was dealt with too.
+  EXPECT_EQ(Get(callback), 400);
+  EXPECT_EQ(future.status(), kFutureStatusPending);
+  EXPECT_TRUE(firebase::test::LoopbackPortTaken(port));
+  go_on.Post();
+  ASSERT_TRUE(WaitForFuture(future, 60000));
+  ASSERT_EQ(future.error(), kAuthErrorNone) << future.error_message();
+  EXPECT_EQ(future.result()->user.uid(), "uid-f");
+  EXPECT_THAT(firebase::test::WaitForFileText(page),
+              ::testing::HasSubstr("Signed in to"));
+}
+
+// Mix-up (RFC 9700 2.1): a provider that sends the browser on to another
+// one must not receive the other's code.
+TEST_F(ProviderFlowTest, AProviderThatForwardsToAnotherGetsNoCode) {
+  FakeOAuthProvider forwarder("client-1");
+  forwarder.ForwardTo(&provider_);
+  std::string page = temp_.Join("page.html");
+  config_.Write("google-services-desktop.json",
+                firebase::test::SignInConfig(
+                    "oidc.fake", forwarder, firebase::test::TestBrowser(page)));
+  FederatedOAuthProvider oidc = Provider("oidc.fake");
+  Future<AuthResult> future = session_.auth()->SignInWithProvider(&oidc);
+  ASSERT_TRUE(WaitForFuture(future, 60000));
+  EXPECT_EQ(future.error(), kAuthErrorInvalidCredential);
+  EXPECT_THAT(future.error_message(), ::testing::HasSubstr("another issuer"));
+  EXPECT_EQ(provider_.authorization_requests().size(), 1u);
+  EXPECT_EQ(forwarder.token_requests(), 0);
+  EXPECT_EQ(provider_.token_requests(), 0);
+  EXPECT_FALSE(AssertionSent());
+}
+
+// The browser's command line is readable by other local users: it names
+// the one-time start address, never the authorization request, and the
+// browser ends on an address without the code.
+TEST_F(ProviderFlowTest, TheBrowserStartsOnAOneTimeAddressAndEndsOnDone) {
+  std::string trace = temp_.Join("trace.txt");
+  Configure("oidc.fake",
+            firebase::test::FetchBrowser({"--trace-out=" + trace}));
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyAssertion, "uid-s",
+                                  "tok-s", "s@example.com");
+  FederatedOAuthProvider oidc = Provider("oidc.fake");
+  Future<AuthResult> future = session_.auth()->SignInWithProvider(&oidc);
+  ASSERT_TRUE(WaitForFuture(future, 60000));
+  ASSERT_EQ(future.error(), kAuthErrorNone) << future.error_message();
+  auto authorization = provider_.authorization_requests().back();
+  const std::string origin =
+      "http://127.0.0.1:" + std::to_string(firebase::test::RedirectPort(
+                                authorization["redirect_uri"]));
+  EXPECT_EQ(firebase::test::WaitForFileText(trace),
+            "given " + origin + "/start\nended " + origin + "/done\n");
+
+  // Somebody else fetching the start address first: the sign-in ends, as
+  // whoever did now knows its state.
+  std::string page = temp_.Join("page.html");
+  Configure("oidc.fake", firebase::test::TestBrowser(page));
+  std::atomic<int> again{0};
+  Semaphore asked;
+  provider_.set_authorize_hook([&](const std::string& redirect_uri) {
+    again = Get("http://127.0.0.1:" +
+                std::to_string(firebase::test::RedirectPort(redirect_uri)) +
+                "/start");
+    asked.Post();
+  });
+  Future<AuthResult> second = session_.auth()->SignInWithProvider(&oidc);
+  ASSERT_TRUE(WaitForFuture(second, 60000));
+  ASSERT_TRUE(asked.TimedWait(30000));
+  EXPECT_EQ(second.error(), kAuthErrorInvalidCredential);
+  EXPECT_THAT(second.error_message(), ::testing::HasSubstr("start address"));
+  EXPECT_EQ(again, 400);
+  EXPECT_EQ(provider_.token_requests(), 1);
+}
+
+// The browser gets its standard streams and nothing of the host's: no
+// file, socket or pipe the host had open.
+TEST_F(ProviderFlowTest, TheBrowserInheritsNoDescriptors) {
+  std::string fds = temp_.Join("fds.txt");
+  Configure("oidc.fake", firebase::test::FetchBrowser({"--fds-out=" + fds}));
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyAssertion, "uid-d",
+                                  "tok-d", "d@example.com");
+  // Opened the plain way, inheritable.
+  std::FILE* open_file = std::fopen(temp_.Join("held.txt").c_str(), "w");
+  ASSERT_NE(open_file, nullptr);
+  FederatedOAuthProvider oidc = Provider("oidc.fake");
+  Future<AuthResult> future = session_.auth()->SignInWithProvider(&oidc);
+  ASSERT_TRUE(WaitForFuture(future, 60000));
+  std::fclose(open_file);
+  EXPECT_EQ(future.error(), kAuthErrorNone) << future.error_message();
+  std::string listed = firebase::test::WaitForFileText(fds);
+  if (listed.empty()) GTEST_SKIP() << "no descriptor list on this system";
+  EXPECT_EQ(listed, "0\n1\n2\n");
+}
+
+// What the flow started in must still hold when the provider's token
+// comes back: nobody signed out, nobody else signed in.
+TEST_F(ProviderFlowTest, ASignOutOrAnotherUserMeanwhileCancels) {
+  Configure("oidc.fake", firebase::test::TestBrowser());
+  // Signed out while the service proves the credential (after the
+  // hand-over): the sign-in must not come back.
+  session_.service().ScriptSignIn(FakeAuthService::kVerifyAssertion, "uid-x",
+                                  "tok-x", "x@example.com");
+  session_.service().SetHandler(
+      FakeAuthService::kVerifyAssertion,
+      [this](const firebase::test::HttpRequestRecord&) {
+        session_.auth()->SignOut();
+        firebase::test::HttpReply reply;
+        reply.body = FakeAuthService::SignInBody("uid-x", "tok-x");
+        return reply;
+      });
+  FederatedOAuthProvider oidc = Provider("oidc.fake");
+  Future<AuthResult> signed_out = session_.auth()->SignInWithProvider(&oidc);
+  ASSERT_TRUE(WaitForFuture(signed_out, 60000));
+  EXPECT_EQ(signed_out.error(), kAuthErrorCancelled)
+      << signed_out.error_message();
+  EXPECT_EQ(session_.UserData().uid, "");
+
+  // A link started by A; B signs in before the browser comes back.
+  session_.service().ClearRequests();
+  session_.SignIn("uid-a", "tok-a", "a@example.com");
+  provider_.set_authorize_hook([this](const std::string&) {
+    session_.SignIn("uid-b", "tok-b", "b@example.com");
+  });
+  Future<AuthResult> link =
+      session_.auth()->current_user().LinkWithProvider(&oidc);
+  ASSERT_TRUE(WaitForFuture(link, 60000));
+  EXPECT_EQ(link.error(), kAuthErrorCancelled) << link.error_message();
+  EXPECT_EQ(session_.UserData().uid, "uid-b");
+  EXPECT_FALSE(AssertionSent());
 }
 
 TEST_F(ProviderFlowTest, ACallbackOnAnotherPathIsNotTheCallback) {
@@ -474,13 +947,21 @@ TEST_F(ProviderFlowTest, TimeLimitAndCancellationEndTheFlow) {
 
   // Deleting the Auth ends a flow before the deletion returns (its
   // futures go with it).
+  // A completion callback that starts another flow then finds the Auth
+  // closed to new ones: cancelled at once, no thread left behind.
   Future<AuthResult> third = session_.auth()->SignInWithProvider(&oidc);
-  std::atomic<int> third_error{-100};
-  third.OnCompletion([&third_error](const Future<AuthResult>& done) {
+  std::atomic<int> third_error{-100}, fourth_error{-100};
+  Auth* auth = session_.auth();
+  third.OnCompletion([&](const Future<AuthResult>& done) {
     third_error = done.error();
+    Future<AuthResult> fourth = auth->SignInWithProvider(&oidc);
+    if (fourth.status() == kFutureStatusComplete) {
+      fourth_error = fourth.error();
+    }
   });
   session_.DeleteAuth();
   EXPECT_EQ(third_error, kAuthErrorCancelled);
+  EXPECT_EQ(fourth_error, kAuthErrorCancelled);
   EXPECT_FALSE(AssertionSent());
 }
 

@@ -1,5 +1,7 @@
 #include "firebase/auth/provider_settings.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <map>
 
@@ -44,10 +46,23 @@ const BuiltInProvider kBuiltIns[] = {
 const char* const kNoLoopbackRedirect[] = {kProviderIdFacebook,
                                            kProviderIdTwitter, "apple.com"};
 
-// Parameters the flow sets itself: a request may not replace them.
-const char* const kReservedParameters[] = {
-    "response_type",  "redirect_uri",          "state",        "nonce", "scope",
-    "code_challenge", "code_challenge_method", "client_secret"};
+// Parameters the flow sets itself, and those that would carry the
+// answer elsewhere (response_mode) or replace the request by one the flow
+// did not make (request, request_uri): a request may not give them.
+const char* const kReservedParameters[] = {"response_type",
+                                           "redirect_uri",
+                                           "state",
+                                           "nonce",
+                                           "scope",
+                                           "code_challenge",
+                                           "code_challenge_method",
+                                           "client_secret",
+                                           "response_mode",
+                                           "request",
+                                           "request_uri"};
+
+// Paths the listener serves itself.
+const char* const kListenerPaths[] = {"/start", "/done"};
 
 std::vector<std::string> StringList(const Variant* value) {
   std::vector<std::string> list;
@@ -58,18 +73,33 @@ std::vector<std::string> StringList(const Variant* value) {
   return list;
 }
 
-// The section of the first configuration file that holds JSON; null
-// (Variant) when there is none.
+// The section of a configuration's JSON text; null (Variant) when there
+// is none.
+Variant SectionOf(const Variant& config) {
+  const Variant* section = JsonMember(config, kSectionName);
+  return section != nullptr && section->is_map() ? *section : Variant();
+}
+
+// The section of the first configuration file that holds JSON.
 Variant ReadSection() {
   for (const std::string& path : AppOptions::ConfigFilePaths()) {
     std::string text;
     if (!AppOptions::ReadConfigFile(path, &text)) continue;
     Variant config = JsonToVariant(text.c_str());
-    if (!config.is_map()) continue;
-    const Variant* section = JsonMember(config, kSectionName);
-    return section != nullptr && section->is_map() ? *section : Variant();
+    if (config.is_map()) return SectionOf(config);
   }
   return Variant();
+}
+
+// A max_age value: decimal seconds, at most nine digits; -1 otherwise.
+int64_t ParseMaxAge(const std::string& text) {
+  if (text.empty() || text.size() > 9) return -1;
+  int64_t seconds = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
 }
 
 void AddScopes(const std::vector<std::string>& scopes,
@@ -126,31 +156,107 @@ ProviderSettingsOutcome Refuse(AuthError code, std::string text,
 
 }  // namespace
 
-bool IsAllowedEndpoint(const std::string& url) {
+EndpointKind ClassifyEndpoint(const std::string& url) {
+  // Blanks and control characters are no part of a URL the browser and
+  // libcurl would agree on; nor is a backslash, which browsers read as
+  // "/" and libcurl does not.
   for (char c : url) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') {
+      return EndpointKind::kRefused;
+    }
   }
-  auto starts = [&url](const char* prefix) {
-    return url.rfind(prefix, 0) == 0;
-  };
-  if (starts("https://")) return url.size() > 8;
-  for (const char* host :
-       {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    if (starts(host)) {
-      size_t after = std::char_traits<char>::length(host);
-      if (url.size() == after || url[after] == ':' || url[after] == '/') {
-        return true;
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return EndpointKind::kRefused;
+  EndpointKind kind = EndpointKind::kRefused;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    auto part = [parsed](CURLUPart which, std::string* value) {
+      char* text = nullptr;
+      if (curl_url_get(parsed, which, &text, 0) != CURLUE_OK) return false;
+      *value = text;
+      curl_free(text);
+      return true;
+    };
+    std::string scheme, host, ignored;
+    bool userinfo = part(CURLUPART_USER, &ignored) ||
+                    part(CURLUPART_PASSWORD, &ignored) ||
+                    part(CURLUPART_OPTIONS, &ignored);
+    if (!userinfo && part(CURLUPART_SCHEME, &scheme) &&
+        part(CURLUPART_HOST, &host) && !host.empty()) {
+      if (scheme == "https") {
+        kind = EndpointKind::kHttps;
+      } else if (scheme == "http" && (host == "127.0.0.1" ||
+                                      host == "localhost" || host == "[::1]")) {
+        kind = EndpointKind::kLoopbackHttp;
       }
     }
   }
-  return false;
+  curl_url_cleanup(parsed);
+  return kind;
 }
 
-ProviderSettingsOutcome ResolveProviderSettings(
+bool IsSameOrigin(const std::string& a, const std::string& b) {
+  auto origin = [](const std::string& url, std::string* out) {
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) return false;
+    bool read =
+        curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+      char* text = nullptr;
+      // The port as the scheme's default when none is written.
+      unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
+      if (!read || curl_url_get(parsed, part, &text, flags) != CURLUE_OK) {
+        read = false;
+        break;
+      }
+      *out += std::string(text) + " ";
+      curl_free(text);
+    }
+    curl_url_cleanup(parsed);
+    return read;
+  };
+  std::string first, second;
+  return origin(a, &first) && origin(b, &second) && first == second;
+}
+
+DiscoveryRead ReadDiscoveryDocument(std::string_view text,
+                                    const std::string& issuer,
+                                    DiscoveryDocument* document) {
+  Variant parsed = JsonToVariant(std::string(text).c_str());
+  if (!parsed.is_map()) return DiscoveryRead::kUnreadable;
+  // The document must speak for the issuer it was fetched from.
+  if (JsonStringMember(parsed, "issuer") != issuer) {
+    return DiscoveryRead::kOtherIssuer;
+  }
+  const bool issuer_is_local =
+      ClassifyEndpoint(issuer) == EndpointKind::kLoopbackHttp;
+  DiscoveryDocument read;
+  read.authorization_endpoint =
+      JsonStringMember(parsed, "authorization_endpoint");
+  read.token_endpoint = JsonStringMember(parsed, "token_endpoint");
+  for (const std::string* endpoint :
+       {&read.authorization_endpoint, &read.token_endpoint}) {
+    EndpointKind kind = ClassifyEndpoint(*endpoint);
+    if (kind == EndpointKind::kRefused ||
+        (kind == EndpointKind::kLoopbackHttp && !issuer_is_local)) {
+      return DiscoveryRead::kNoEndpoints;
+    }
+  }
+  const Variant* iss_supported =
+      JsonMember(parsed, "authorization_response_iss_parameter_supported");
+  read.issuer_in_callback = iss_supported != nullptr &&
+                            iss_supported->is_bool() &&
+                            iss_supported->bool_value();
+  *document = std::move(read);
+  return DiscoveryRead::kRead;
+}
+
+namespace {
+
+ProviderSettingsOutcome ResolveFromSection(
+    const Variant& section,
     const FederatedOAuthProvider::ProviderData& provider,
     ProviderFlowSettings* settings, AuthError* error, std::string* message) {
   const std::string& id = provider.provider_id;
-  Variant section = ReadSection();
   const Variant* providers = JsonMember(section, "providers");
   const Variant* entry_value =
       providers != nullptr ? JsonMember(*providers, id.c_str()) : nullptr;
@@ -215,6 +321,16 @@ ProviderSettingsOutcome ResolveProviderSettings(
       return Refuse(kAuthErrorFailure,
                     std::string("The custom parameter '") + reserved +
                         "' is set by the sign-in itself and cannot be given.",
+                    error, message);
+    }
+  }
+  auto max_age = parameters.find("max_age");
+  if (max_age != parameters.end()) {
+    settings->max_age_seconds = ParseMaxAge(max_age->second);
+    if (settings->max_age_seconds < 0) {
+      return Refuse(kAuthErrorFailure,
+                    "The custom parameter 'max_age' is not a number of "
+                    "seconds.",
                     error, message);
     }
   }
@@ -291,7 +407,10 @@ ProviderSettingsOutcome ResolveProviderSettings(
   if (!title.empty()) settings->title = title;
   std::string path = JsonStringMember(entry, "redirect_path");
   if (!path.empty()) {
-    if (path[0] != '/' || path.find_first_of("?#% ") != std::string::npos) {
+    bool taken = false;
+    for (const char* own : kListenerPaths) taken |= path == own;
+    if (path[0] != '/' || path.find_first_of("?#% ") != std::string::npos ||
+        taken) {
       return Refuse(
           kAuthErrorInvalidProviderId,
           "The redirect path configured for " + id + " is not a plain path.",
@@ -300,6 +419,23 @@ ProviderSettingsOutcome ResolveProviderSettings(
     settings->redirect_path = path;
   }
   return ProviderSettingsOutcome::kReady;
+}
+
+}  // namespace
+
+ProviderSettingsOutcome ResolveProviderSettings(
+    const FederatedOAuthProvider::ProviderData& provider,
+    ProviderFlowSettings* settings, AuthError* error, std::string* message) {
+  return ResolveFromSection(ReadSection(), provider, settings, error, message);
+}
+
+ProviderSettingsOutcome ResolveProviderSettingsFromConfig(
+    std::string_view config_text,
+    const FederatedOAuthProvider::ProviderData& provider,
+    ProviderFlowSettings* settings, AuthError* error, std::string* message) {
+  Variant config = JsonToVariant(std::string(config_text).c_str());
+  return ResolveFromSection(config.is_map() ? SectionOf(config) : Variant(),
+                            provider, settings, error, message);
 }
 
 }  // namespace auth

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct ProviderFlowSettings {
   std::string discovery_issuer;
   std::string authorization_endpoint;
   std::string token_endpoint;
+  // RFC 9207: the provider names itself ("iss") in its redirects, so a
+  // redirect without it is refused (the discovery document says so).
+  bool callback_issuer_required = false;
+  // The request's max_age in seconds, or -1: the ID token must then say
+  // when the user last signed in at the provider, and not longer ago.
+  int64_t max_age_seconds = -1;
   std::vector<std::string> scopes;
   // The request's custom parameters, passed on in the authorization URL.
   std::vector<std::pair<std::string, std::string>> parameters;
@@ -63,10 +70,58 @@ ProviderSettingsOutcome ResolveProviderSettings(
     const FederatedOAuthProvider::ProviderData& provider,
     ProviderFlowSettings* settings, AuthError* error, std::string* message);
 
-// Whether `url` may serve as a provider endpoint: https, or http on the
-// loopback interface (local test servers). Never any other scheme, which
-// the browser or the transport would treat differently.
-bool IsAllowedEndpoint(const std::string& url);
+// The same from the text of a services configuration file.
+ProviderSettingsOutcome ResolveProviderSettingsFromConfig(
+    std::string_view config_text,
+    const FederatedOAuthProvider::ProviderData& provider,
+    ProviderFlowSettings* settings, AuthError* error, std::string* message);
+
+enum class EndpointKind {
+  kRefused,
+  kHttps,
+  // http on the loopback interface (local test servers).
+  kLoopbackHttp,
+};
+
+// What `url` is as a provider endpoint, decided on the URL as libcurl
+// parses it: https with a host, or http with the host 127.0.0.1,
+// localhost or [::1]; never with user information (in
+// "http://127.0.0.1:80@evil.example/" the host is evil.example), never
+// another scheme, which the browser or the transport would treat
+// differently.
+//
+// Thread-safety: reentrant.
+EndpointKind ClassifyEndpoint(const std::string& url);
+inline bool IsAllowedEndpoint(const std::string& url) {
+  return ClassifyEndpoint(url) != EndpointKind::kRefused;
+}
+
+// Whether `a` and `b` are URLs of one origin (scheme, host and port as
+// libcurl parses them).
+//
+// Thread-safety: reentrant.
+bool IsSameOrigin(const std::string& a, const std::string& b);
+
+// What an OpenID Connect discovery document gives a sign-in.
+struct DiscoveryDocument {
+  std::string authorization_endpoint;
+  std::string token_endpoint;
+  // authorization_response_iss_parameter_supported (RFC 9207).
+  bool issuer_in_callback = false;
+};
+
+enum class DiscoveryRead { kRead, kUnreadable, kOtherIssuer, kNoEndpoints };
+
+// Reads the discovery document `text` fetched from `issuer`: a JSON
+// object naming that issuer, with an authorization and a token endpoint
+// that IsAllowedEndpoint accepts, plain http ones only when the issuer
+// itself is http on the loopback interface (a remote issuer cannot send
+// the code and the secrets to a local process in clear text).
+//
+// Thread-safety: reentrant.
+DiscoveryRead ReadDiscoveryDocument(std::string_view text,
+                                    const std::string& issuer,
+                                    DiscoveryDocument* document);
 
 }  // namespace auth
 }  // namespace firebase

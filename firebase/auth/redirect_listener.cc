@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "firebase/auth/loopback_socket.h"
-#include "firebase/base/log.h"
+#include "firebase/auth/oauth_crypto.h"
 #include "firebase/base/tick_count.h"
 #include "firebase/rest/socket_poll.h"
 
@@ -14,10 +13,16 @@ namespace {
 
 // A browser's request head is well under this; more is not a browser.
 constexpr size_t kMaxHeadBytes = 16 * 1024;
-// Spare connections a browser may hold open; beyond this the oldest goes.
+// Connections a browser may hold open at once.
 constexpr size_t kMaxPeers = 16;
+// A whole request head arrives within this of the connection, or the
+// connection goes (a peer trickling bytes to hold a place).
+constexpr uint64_t kHeadLimitMs = 10000;
 // How long a reply may wait for a browser that does not read.
 constexpr int kReplyTimeoutMs = 2000;
+
+constexpr char kStartPath[] = "/start";
+constexpr char kDonePath[] = "/done";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -27,7 +32,7 @@ int HexValue(char c) {
 }
 
 // Percent-decoding of a query component, "+" as a blank.
-std::string DecodeComponent(const std::string& text) {
+std::string DecodeComponent(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -46,32 +51,53 @@ std::string DecodeComponent(const std::string& text) {
   return out;
 }
 
-void ParseQuery(const std::string& query, RedirectCallback* callback) {
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    std::string pair = query.substr(start, end - start);
-    if (!pair.empty()) {
-      size_t equals = pair.find('=');
-      std::string name = DecodeComponent(pair.substr(0, equals));
-      std::string value = equals == std::string::npos
-                              ? std::string()
-                              : DecodeComponent(pair.substr(equals + 1));
-      auto [entry, inserted] = callback->parameters.emplace(name, value);
-      if (!inserted) {
-        entry->second.clear();
-        callback->repeated_parameter = true;
-      }
-    }
-    start = end + 1;
+// RFC 9110's token characters (methods, header names).
+bool IsTokenChar(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+      (c >= 'A' && c <= 'Z')) {
+    return true;
   }
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool IsToken(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), IsTokenChar);
+}
+
+// An origin-form target: "/" and visible ASCII, no fragment.
+bool IsOriginForm(std::string_view target) {
+  if (target.empty() || target[0] != '/') return false;
+  for (char c : target) {
+    auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u >= 0x7f || c == '#') return false;
+  }
+  return true;
+}
+
+bool IsHttpVersion(std::string_view version) {
+  return version.size() == 8 && version.substr(0, 5) == "HTTP/" &&
+         version[5] >= '0' && version[5] <= '9' && version[6] == '.' &&
+         version[7] >= '0' && version[7] <= '9';
+}
+
+// "Name: value", the value without line breaks or NUL.
+bool IsHeaderLine(std::string_view line) {
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos || !IsToken(line.substr(0, colon))) {
+    return false;
+  }
+  for (char c : line.substr(colon + 1)) {
+    if (c == '\r' || c == '\n' || c == '\0') return false;
+  }
+  return true;
 }
 
 const char* StatusText(int status) {
   switch (status) {
     case 200:
       return "OK";
+    case 303:
+      return "See Other";
     case 400:
       return "Bad Request";
     case 404:
@@ -83,11 +109,100 @@ const char* StatusText(int status) {
   }
 }
 
+// One answer, and the connection is closed after it. Nothing of the
+// sign-in is cached, and no page names where it came from.
+void Reply(curl_socket_t socket, int status, const std::string& html,
+           const std::string& location = std::string()) {
+  std::string response =
+      "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) + "\r\n";
+  if (!location.empty()) response += "Location: " + location + "\r\n";
+  response +=
+      "Content-Type: text/html; charset=utf-8"
+      "\r\nCache-Control: no-store"
+      "\r\nReferrer-Policy: no-referrer"
+      "\r\nConnection: close\r\nContent-Length: " +
+      std::to_string(html.size()) + "\r\n\r\n" + html;
+  SendAll(socket, response, kReplyTimeoutMs);
+}
+
+const char kBadRequestPage[] =
+    "<!doctype html><title>Bad request</title>"
+    "<h1>Bad request</h1>";
+const char kNotFoundPage[] = "<!doctype html><title>Not found</title>";
+
 }  // namespace
+
+HeadParse ParseRequestHead(std::string_view received, RequestHead* head) {
+  size_t end = received.find("\r\n\r\n");
+  if (end == std::string_view::npos) {
+    return received.size() > kMaxHeadBytes ? HeadParse::kBad
+                                           : HeadParse::kIncomplete;
+  }
+  if (end > kMaxHeadBytes) return HeadParse::kBad;
+  std::string_view text = received.substr(0, end + 2);
+  size_t line_end = text.find("\r\n");
+  std::string_view line = text.substr(0, line_end);
+  size_t first = line.find(' ');
+  size_t second =
+      first == std::string_view::npos ? first : line.find(' ', first + 1);
+  if (second == std::string_view::npos ||
+      line.find(' ', second + 1) != std::string_view::npos) {
+    return HeadParse::kBad;
+  }
+  std::string_view method = line.substr(0, first);
+  std::string_view target = line.substr(first + 1, second - first - 1);
+  if (!IsToken(method) || !IsOriginForm(target) ||
+      !IsHttpVersion(line.substr(second + 1))) {
+    return HeadParse::kBad;
+  }
+  // Header lines: each "Name: value", no folding, no stray line breaks.
+  size_t at = line_end + 2;
+  while (at < text.size()) {
+    size_t next = text.find("\r\n", at);
+    std::string_view header = text.substr(at, next - at);
+    if (!IsHeaderLine(header)) return HeadParse::kBad;
+    at = next + 2;
+  }
+  size_t question = target.find('?');
+  head->method = std::string(method);
+  head->path = std::string(target.substr(0, question));
+  head->query = question == std::string_view::npos
+                    ? std::string()
+                    : std::string(target.substr(question + 1));
+  return HeadParse::kComplete;
+}
+
+RedirectCallback ParseCallbackQuery(std::string_view query) {
+  RedirectCallback callback;
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    std::string_view pair = query.substr(start, end - start);
+    if (!pair.empty()) {
+      size_t equals = pair.find('=');
+      std::string name = DecodeComponent(pair.substr(0, equals));
+      std::string value = equals == std::string_view::npos
+                              ? std::string()
+                              : DecodeComponent(pair.substr(equals + 1));
+      auto [entry, inserted] = callback.parameters.emplace(name, value);
+      if (!inserted) {
+        entry->second.clear();
+        callback.repeated_parameter = true;
+      }
+    }
+    start = end + 1;
+  }
+  return callback;
+}
 
 std::string RedirectCallback::Get(const std::string& name) const {
   auto found = parameters.find(name);
   return found == parameters.end() ? std::string() : found->second;
+}
+
+bool RedirectCallback::Has(const std::string& name) const {
+  return parameters.count(name) != 0;
 }
 
 std::string EscapeHtml(const std::string& text) {
@@ -117,56 +232,74 @@ std::string EscapeHtml(const std::string& text) {
   return out;
 }
 
+RedirectListener::RedirectListener(int idle_limit_ms)
+    : idle_limit_ms_(idle_limit_ms) {}
+
 RedirectListener::~RedirectListener() { Close(); }
 
-bool RedirectListener::Open() {
-  listener_ = ListenOnLoopback(&port_);
-  return listener_ != CURL_SOCKET_BAD;
-}
-
-bool RedirectListener::ParseHead(const Peer& peer, std::string* method,
-                                 std::string* target, bool* bad) {
-  *bad = false;
-  size_t end = peer.received.find("\r\n\r\n");
-  if (end == std::string::npos) {
-    *bad = peer.received.size() > kMaxHeadBytes;
-    return false;
+bool RedirectListener::Open(std::vector<LoopbackFamily> families) {
+  for (LoopbackFamily family : families) {
+    listener_ = ListenOnLoopback(family, &port_);
+    if (listener_ != CURL_SOCKET_BAD) {
+      family_ = family;
+      return true;
+    }
   }
-  size_t line_end = peer.received.find("\r\n");
-  std::string line = peer.received.substr(0, line_end);
-  size_t first = line.find(' ');
-  size_t second =
-      first == std::string::npos ? first : line.find(' ', first + 1);
-  if (second == std::string::npos ||
-      line.compare(second + 1, 5, "HTTP/") != 0) {
-    *bad = true;
-    return false;
-  }
-  *method = line.substr(0, first);
-  *target = line.substr(first + 1, second - first - 1);
-  return true;
+  return false;
 }
 
-void RedirectListener::Reply(curl_socket_t socket, int status,
-                             const std::string& html) {
-  std::string response = "HTTP/1.1 " + std::to_string(status) + " " +
-                         StatusText(status) +
-                         "\r\nContent-Type: text/html; charset=utf-8"
-                         "\r\nCache-Control: no-store"
-                         "\r\nReferrer-Policy: no-referrer"
-                         "\r\nConnection: close\r\nContent-Length: " +
-                         std::to_string(html.size()) + "\r\n\r\n" + html;
-  SendAll(socket, response, kReplyTimeoutMs);
+std::string RedirectListener::origin() const {
+  return (family_ == LoopbackFamily::kIpv6 ? "http://[::1]:"
+                                           : "http://127.0.0.1:") +
+         std::to_string(port_);
 }
 
-void RedirectListener::Drop(size_t index) {
+void RedirectListener::DropPeer(size_t index) {
   CloseSocket(peers_[index].socket);
   peers_.erase(peers_.begin() + static_cast<long>(index));
 }
 
-RedirectListener::Outcome RedirectListener::Wait(
-    const std::string& path, uint64_t deadline_ms,
-    const std::function<bool()>& stop, RedirectCallback* callback) {
+bool RedirectListener::ReadFrom(Peer* peer, uint64_t now) {
+  char buffer[4096];
+  long got = ReceiveSome(peer->socket, buffer, sizeof(buffer));
+  if (got > 0) {
+    peer->received.append(buffer, static_cast<size_t>(got));
+    peer->last_byte_ms = now;
+  } else if (got == 0 || got == -2) {
+    // Gone; what it sent before is still read (a request sent just
+    // before the close).
+    peer->closed = true;
+  }
+  return !(peer->closed && peer->received.empty());
+}
+
+void RedirectListener::AcceptNewPeers(uint64_t now) {
+  while (true) {
+    curl_socket_t socket = AcceptPeer(listener_);
+    if (socket == CURL_SOCKET_BAD) return;
+    peers_.push_back(Peer{socket, std::string(), now, now});
+    // At once: a request already under way counts as one.
+    if (!ReadFrom(&peers_.back(), now)) {
+      DropPeer(peers_.size() - 1);
+      continue;
+    }
+    if (peers_.size() <= kMaxPeers) continue;
+    // Full: the newest silent connection goes (it may be this one); one
+    // that has begun a request stays.
+    size_t victim = peers_.size() - 1;
+    for (size_t i = peers_.size(); i-- > 0;) {
+      if (peers_[i].received.empty()) {
+        victim = i;
+        break;
+      }
+    }
+    DropPeer(victim);
+  }
+}
+
+RedirectListener::Outcome RedirectListener::Serve(
+    uint64_t deadline_ms, const std::function<bool()>& stop,
+    const Handler& handle) {
   rest::internal::ThreadPoller* poller =
       rest::internal::ThreadPoller::ForThisThread();
   if (listener_ == CURL_SOCKET_BAD || poller == nullptr) {
@@ -176,73 +309,117 @@ RedirectListener::Outcome RedirectListener::Wait(
     if (stop()) return Outcome::kStopped;
     uint64_t now = GetTickCountMs();
     if (now >= deadline_ms) return Outcome::kTimedOut;
+    // Silent or trickling connections go; the next such end bounds the
+    // sleep.
+    uint64_t wake_at = deadline_ms;
+    for (size_t i = 0; i < peers_.size();) {
+      uint64_t ends = std::min(peers_[i].last_byte_ms + idle_limit_ms_,
+                               peers_[i].accepted_ms + kHeadLimitMs);
+      if (now >= ends) {
+        DropPeer(i);
+        continue;
+      }
+      wake_at = std::min(wake_at, ends);
+      ++i;
+    }
     std::vector<rest::internal::PollEntry>& entries = poller->entries();
     entries.clear();
     entries.push_back({listener_, CURL_POLL_IN});
-    for (const Peer& peer : peers_)
+    for (const Peer& peer : peers_) {
       entries.push_back({peer.socket, CURL_POLL_IN});
-    uint64_t left = deadline_ms - now;
-    poller->Poll(left > 60000 ? 60000 : static_cast<int>(left));
-    // New connections first, then whatever arrived on the open ones.
-    while (true) {
-      curl_socket_t peer = AcceptPeer(listener_);
-      if (peer == CURL_SOCKET_BAD) break;
-      if (peers_.size() >= kMaxPeers) Drop(0);
-      peers_.push_back({peer, std::string()});
     }
+    uint64_t left = wake_at - now;
+    poller->Poll(left > 60000 ? 60000 : static_cast<int>(left));
+    now = GetTickCountMs();
+    AcceptNewPeers(now);
     for (size_t i = 0; i < peers_.size();) {
-      char buffer[4096];
-      long got = ReceiveSome(peers_[i].socket, buffer, sizeof(buffer));
-      if (got == 0 || got == -2) {
-        Drop(i);
+      Peer& peer = peers_[i];
+      if (!peer.closed && !ReadFrom(&peer, now)) {
+        DropPeer(i);
         continue;
       }
-      if (got > 0) peers_[i].received.append(buffer, static_cast<size_t>(got));
-      std::string method, target;
-      bool bad = false;
-      if (!ParseHead(peers_[i], &method, &target, &bad)) {
-        if (bad) {
-          Reply(peers_[i].socket, 400,
-                "<!doctype html><title>Bad request</title>");
-          Drop(i);
-          continue;
+      RequestHead head;
+      HeadParse parse = ParseRequestHead(peer.received, &head);
+      if (parse == HeadParse::kIncomplete) {
+        if (peer.closed) {
+          DropPeer(i);
+        } else {
+          ++i;
         }
-        ++i;
         continue;
       }
-      size_t question = target.find('?');
-      std::string target_path = target.substr(0, question);
-      if (target_path != path) {
-        // A favicon or a stray request: not the callback.
-        Reply(peers_[i].socket, 404, "<!doctype html><title>Not found</title>");
-        Drop(i);
+      if (parse == HeadParse::kBad) {
+        Reply(peer.socket, 400, kBadRequestPage);
+        DropPeer(i);
         continue;
       }
-      if (method != "GET") {
-        Reply(peers_[i].socket, 405,
-              "<!doctype html><title>Method not allowed</title>");
-        Drop(i);
-        continue;
+      Handled handled = handle(peer.socket, head);
+      if (handled.take) {
+        peers_.erase(peers_.begin() + static_cast<long>(i));
+      } else {
+        DropPeer(i);
       }
-      *callback = RedirectCallback();
-      if (question != std::string::npos) {
-        ParseQuery(target.substr(question + 1), callback);
-      }
-      callback_peer_ = peers_[i].socket;
-      peers_.erase(peers_.begin() + static_cast<long>(i));
-      // Exactly one callback: nobody else gets through.
-      CloseSocket(listener_);
-      listener_ = CURL_SOCKET_BAD;
-      return Outcome::kCallback;
+      if (handled.ends_wait) return handled.outcome;
     }
   }
 }
 
-void RedirectListener::Answer(int status, const std::string& html) {
-  if (callback_peer_ != CURL_SOCKET_BAD) {
-    Reply(callback_peer_, status, html);
-    CloseSocket(callback_peer_);
-    callback_peer_ = CURL_SOCKET_BAD;
+RedirectListener::Outcome RedirectListener::Wait(
+    const std::string& path, const std::string& state, uint64_t deadline_ms,
+    const std::function<bool()>& stop, RedirectCallback* callback) {
+  return Serve(deadline_ms, stop,
+               [&](curl_socket_t socket, const RequestHead& head) -> Handled {
+                 if (head.path == kStartPath && !start_location_.empty()) {
+                   if (start_served_) {
+                     // Somebody else may have read the authorization request:
+                     // the sign-in ends, and this browser is told so by Finish.
+                     final_peer_ = socket;
+                     return Handled{true, Outcome::kStartRepeated, true};
+                   }
+                   start_served_ = true;
+                   Reply(socket, 303, "", start_location_);
+                   return Handled();
+                 }
+                 if (head.path != path) {
+                   // A favicon or a stray request.
+                   Reply(socket, 404, kNotFoundPage);
+                   return Handled();
+                 }
+                 if (head.method != "GET") {
+                   Reply(socket, 405,
+                         "<!doctype html><title>Method not allowed</title>");
+                   return Handled();
+                 }
+                 RedirectCallback candidate = ParseCallbackQuery(head.query);
+                 // Only the callback that answers this sign-in is the callback;
+                 // a repeated state reads as empty and fails here too.
+                 std::string given = candidate.Get("state");
+                 if (state.empty() || !ConstantTimeEquals(given, state)) {
+                   Reply(socket, 400, kBadRequestPage);
+                   return Handled();
+                 }
+                 *callback = std::move(candidate);
+                 Reply(socket, 303, "", kDonePath);
+                 done_pending_ = true;
+                 return Handled{true, Outcome::kCallback, false};
+               });
+}
+
+void RedirectListener::Finish(int status, const std::string& html,
+                              uint64_t linger_deadline_ms,
+                              const std::function<bool()>& stop) {
+  if (final_peer_ != CURL_SOCKET_BAD) {
+    Reply(final_peer_, status, html);
+  } else if (done_pending_) {
+    Serve(linger_deadline_ms, stop,
+          [&](curl_socket_t socket, const RequestHead& head) -> Handled {
+            if (head.path == kDonePath && head.method == "GET") {
+              Reply(socket, status, html);
+              return Handled{true, Outcome::kCallback, false};
+            }
+            Reply(socket, 404, kNotFoundPage);
+            return Handled();
+          });
   }
   Close();
 }
@@ -252,8 +429,9 @@ void RedirectListener::Close() {
   listener_ = CURL_SOCKET_BAD;
   for (const Peer& peer : peers_) CloseSocket(peer.socket);
   peers_.clear();
-  CloseSocket(callback_peer_);
-  callback_peer_ = CURL_SOCKET_BAD;
+  CloseSocket(final_peer_);
+  final_peer_ = CURL_SOCKET_BAD;
+  done_pending_ = false;
 }
 
 }  // namespace auth

@@ -45,7 +45,7 @@ void SignInCallback(AuthJob* job) {
   ResponseT response;
   SendRequest(job->auth_data, job->request.get(), &response);
   CompleteSignIn<ResultT>(job->auth_data, job->handle,
-                          ReadSignInResult(response));
+                          ReadSignInResult(response), job->expected_state());
 }
 
 void FetchProvidersCallback(AuthJob* job) {
@@ -337,13 +337,14 @@ void Auth::SignOut() {
 }
 
 void StartCredentialSignIn(AuthData* auth_data, const FutureHandle& handle,
-                           const Credential& credential) {
+                           const Credential& credential,
+                           const SignInState& expected) {
   Promise<AuthResult> promise(&auth_data->future_impl, handle);
   std::unique_ptr<AuthRequest> request =
       RequestForCredential(auth_data, promise, credential);
   if (request == nullptr) return;
   CallAsync(auth_data, handle, std::move(request),
-            &SignInCallback<VerifyAssertionResponse, AuthResult>);
+            &SignInCallback<VerifyAssertionResponse, AuthResult>, &expected);
 }
 
 }  // namespace auth

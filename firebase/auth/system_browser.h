@@ -17,7 +17,9 @@ namespace auth {
 //   the URL, else the URL appended) in turn, then xdg-open; on Windows
 //   the URL's handler through ShellExecuteW.
 // No shell ever sees the URL or the command: outside text cannot change
-// what runs. The browser's standard streams go to the null device.
+// what runs. The browser's standard streams go to the null device, and it
+// gets no other descriptor or handle of this process (its connections,
+// files, the listener).
 // False with `error` when nothing could be started.
 //
 // Thread-safety: reentrant.

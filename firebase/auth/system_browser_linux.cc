@@ -1,10 +1,13 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "firebase/auth/system_browser.h"
 
@@ -35,69 +38,55 @@ std::string FindProgram(const std::string& name) {
   return std::string();
 }
 
-// Starts `argv` detached (a grandchild that init adopts, so nothing is
-// left to reap) with its streams on /dev/null. True once the program has
-// been executed; false with the reason otherwise.
+// Starts `argv` with its streams on /dev/null and no other descriptor of
+// this process, in a session of its own, with default signal handling.
+// posix_spawn, not fork: the host's address space is never copied (a
+// fork of a large process with many threads costs more than the whole
+// rest of a sign-in). A thread of its own reaps the program when it ends,
+// so nothing is left behind. True once the program has been executed;
+// false with the reason otherwise.
 bool Launch(const std::vector<std::string>& argv, std::string* error) {
   std::string path = FindProgram(argv[0]);
   if (path.empty()) {
     *error = "no program '" + argv[0] + "'";
     return false;
   }
-  // Everything the children need is made before fork: after it, in a
-  // process with other threads, only async-signal-safe calls are allowed.
   std::vector<char*> args;
-  for (const std::string& arg : argv)
+  for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
+  }
   args.push_back(nullptr);
-  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-  int report[2];
-  if (null_fd < 0 || pipe2(report, O_CLOEXEC) != 0) {
-    if (null_fd >= 0) close(null_fd);
-    *error = std::strerror(errno);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  // Standard streams on the null device, every other descriptor closed
+  // (libraries' sockets and files included, close-on-exec or not).
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID |
+                                            POSIX_SPAWN_SETSIGMASK |
+                                            POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, path.c_str(), &actions, &attributes,
+                           args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) {
+    *error = "'" + path + "' could not be started: " + std::strerror(failed);
     return false;
   }
-  pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    pid_t grandchild = fork();
-    if (grandchild == 0) {
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      execv(path.c_str(), args.data());
-      int code = errno;
-      ssize_t ignored = write(report[1], &code, sizeof(code));
-      (void)ignored;
-      _exit(127);
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (grandchild < 0) {
-      int code = errno;
-      ssize_t ignored = write(report[1], &code, sizeof(code));
-      (void)ignored;
-    }
-    _exit(0);
-  }
-  close(report[1]);
-  close(null_fd);
-  if (child < 0) {
-    close(report[0]);
-    *error = std::strerror(errno);
-    return false;
-  }
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  // Closed without a word once the program runs (close-on-exec).
-  int code = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &code, sizeof(code));
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof(code))) {
-    *error = "'" + path + "' could not be started: " + std::strerror(code);
-    return false;
-  }
+  }).detach();
   return true;
 }
 

@@ -13,6 +13,8 @@ bool OpenInBrowser(const std::vector<std::string>& program,
                    const std::string& url, std::string* error) {
   NativeString wide_url = Utf8ToNative(url, error);
   if (wide_url.empty()) return false;
+  // Neither way passes handles on: ShellExecuteW hands the URL to its
+  // handler, and CreateProcessW below is told not to inherit.
   if (program.empty()) {
     HINSTANCE result = ShellExecuteW(nullptr, L"open", wide_url.c_str(),
                                      nullptr, nullptr, SW_SHOWNORMAL);
@@ -31,7 +33,8 @@ bool OpenInBrowser(const std::vector<std::string>& program,
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  // The first element names the program and is looked up on PATH.
+  // The first element names the program and is looked up on PATH. No
+  // handle of this process is inherited (bInheritHandles FALSE).
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE,
                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
     *error = "'" + program[0] + "' could not be started (error " +

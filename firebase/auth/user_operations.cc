@@ -150,9 +150,9 @@ void LinkCallback(AuthJob* job) {
     return;
   }
   AuthResult auth_result;
-  AuthError error =
-      ApplyToSignedInUser(job->auth_data, result, kAuthErrorNoSignedInUser,
-                          /*store_same_user=*/false, &auth_result);
+  AuthError error = ApplyToSignedInUser(
+      job->auth_data, result, kAuthErrorNoSignedInUser,
+      /*store_same_user=*/false, &auth_result, job->expected_state());
   if (error != kAuthErrorNone) {
     promise.Fail(error);
     return;
@@ -177,9 +177,9 @@ void ReauthenticateCallback(AuthJob* job) {
     return;
   }
   AuthResult auth_result;
-  AuthError verdict =
-      ApplyToSignedInUser(auth_data, result, kAuthErrorUserMismatch,
-                          /*store_same_user=*/true, &auth_result);
+  AuthError verdict = ApplyToSignedInUser(
+      auth_data, result, kAuthErrorUserMismatch,
+      /*store_same_user=*/true, &auth_result, job->expected_state());
   if (verdict != kAuthErrorNone) {
     promise.Fail(verdict);
     return;
@@ -427,7 +427,8 @@ Future<AuthResult> User::ReauthenticateWithProvider(
 }
 
 void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
-                         const Credential& credential) {
+                         const Credential& credential,
+                         const SignInState& expected) {
   Promise<AuthResult> promise(&auth_data->future_impl, handle);
   if (!RequireSignedInUser(auth_data, promise)) return;
   // Linked meanwhile, in another way.
@@ -442,12 +443,13 @@ void StartCredentialLink(AuthData* auth_data, const FutureHandle& handle,
     return;
   }
   CallAsyncWithToken(auth_data, handle, std::move(request),
-                     &LinkCallback<VerifyAssertionResponse>);
+                     &LinkCallback<VerifyAssertionResponse>, &expected);
 }
 
 void StartCredentialReauthentication(AuthData* auth_data,
                                      const FutureHandle& handle,
-                                     const Credential& credential) {
+                                     const Credential& credential,
+                                     const SignInState& expected) {
   Promise<AuthResult> promise(&auth_data->future_impl, handle);
   if (!RequireSignedInUser(auth_data, promise)) return;
   std::unique_ptr<AuthRequest> request =
@@ -455,7 +457,8 @@ void StartCredentialReauthentication(AuthData* auth_data,
   if (request == nullptr) return;
   // Sent without the user's token: it proves the credential alone.
   CallAsync(auth_data, handle, std::move(request),
-            &ReauthenticateCallback<VerifyAssertionResponse, AuthResult>);
+            &ReauthenticateCallback<VerifyAssertionResponse, AuthResult>,
+            &expected);
 }
 
 // Acts on the signed-in user like the operations above, though the
