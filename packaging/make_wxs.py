@@ -21,11 +21,14 @@ Credential Manager's entries, the heartbeat files) stays.
 
 Component identities are derived from the upgrade code and each file's
 path in the folder, so that they stay the same from version to version.
+Files are named relative to the .wxs file's folder (wixl takes no
+absolute paths); the icon is copied there.
 """
 
 import argparse
 import os
 import re
+import shutil
 import sys
 import uuid
 from xml.sax.saxutils import quoteattr
@@ -38,8 +41,9 @@ def guid(upgrade_code, key):
 
 
 class Writer:
-    def __init__(self, args):
+    def __init__(self, args, base):
         self.args = args
+        self.base = base
         self.lines = []
         self.components = []
         self.ids = set()
@@ -91,7 +95,9 @@ class Writer:
                       f'Guid="{guid(upgrade, "file:" + key)}">')
             self.emit(depth + 1, f'<File Id="{self.ident("f_", key)}" '
                       f'Name={quoteattr(name)} '
-                      f'Source={quoteattr(os.path.join(root, path))} '
+                      'Source=' +
+                      quoteattr(os.path.relpath(os.path.join(root, path),
+                                                self.base)) + ' '
                       'KeyPath="yes"/>')
             self.emit(depth, '</Component>')
         for name in folders:
@@ -120,7 +126,7 @@ class Writer:
         self.emit(2, '<MajorUpgrade DowngradeErrorMessage='
                   '"A newer version of [ProductName] is already installed."/>')
         self.emit(2, '<Media Id="1" Cabinet="app.cab" EmbedCab="yes"/>')
-        self.emit(2, f'<Icon Id="AppIcon.ico" SourceFile={quoteattr(a.icon)}/>')
+        self.emit(2, '<Icon Id="AppIcon.ico" SourceFile="app.ico"/>')
         self.emit(2, '<Property Id="ARPPRODUCTICON" Value="AppIcon.ico"/>')
         self.emit(2, '<Directory Id="TARGETDIR" Name="SourceDir">')
         self.emit(3, '<Directory Id="LocalAppDataFolder">')
@@ -190,7 +196,9 @@ def main():
     args = parser.parse_args()
     if not os.path.isfile(os.path.join(args.folder, EXECUTABLE)):
         sys.exit(f"make_wxs: no {EXECUTABLE} in {args.folder}")
-    text = Writer(args).write(os.path.abspath(args.folder))
+    base = os.path.dirname(os.path.abspath(args.out))
+    shutil.copyfile(args.icon, os.path.join(base, "app.ico"))
+    text = Writer(args, base).write(os.path.abspath(args.folder))
     with open(args.out, "w", encoding="utf-8") as f:
         f.write(text)
 
