@@ -17,6 +17,14 @@ endif()
 set(packaging ${PROJECT_SOURCE_DIR}/packaging)
 set(package_name ${MARROWSTANZA_APP_PACKAGE})
 
+# The Linux icon comes from the .ico: its converter's checks.
+if(MARROWSTANZA_TESTS)
+  add_test(NAME icon_png_test
+           COMMAND ${Python3_EXECUTABLE}
+                   ${PROJECT_SOURCE_DIR}/cmake/icon_png_test.py)
+  set_tests_properties(icon_png_test PROPERTIES LABELS unit)
+endif()
+
 if(WIN32)
   find_program(MARROWSTANZA_WIXL wixl)
   set(msi_dir ${PROJECT_BINARY_DIR}/msi)
