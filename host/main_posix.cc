@@ -9,6 +9,7 @@
 
 #include "firebase/base/executable_dir.h"
 #include "firebase/secure/user_secure_manager.h"
+#include "host/app_identity.h"
 #include "host/close_signals.h"
 #include "host/flutter_window.h"
 #include "host/instance_lock.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr char kTitle[] = "Marrowstanza";
 constexpr char kInstanceLock[] = "PelkoraMutex";
 
 // A second launch during the first one's start-up or shutdown finds the
@@ -42,7 +42,7 @@ HWND g_window = nullptr;
 bool HandOverOrTakeTheLock(InstanceLock* lock) {
   auto deadline = std::chrono::steady_clock::now() + kActivationRetry;
   for (;;) {
-    if (Win32Window::ActivateRunningInstance(kTitle)) return true;
+    if (Win32Window::ActivateRunningInstance(kAppName)) return true;
     if (lock->TryAgain()) return false;
     if (std::chrono::steady_clock::now() >= deadline) return true;
     std::this_thread::sleep_for(kActivationInterval);
@@ -69,7 +69,7 @@ int main() {
   project.set_dart_entrypoint_arguments(GetCommandLineArguments());
 
   auto window = std::make_unique<FlutterWindow>(project);
-  if (!window->Create(kTitle, Win32Window::Point(10, 10),
+  if (!window->Create(kAppName, Win32Window::Point(10, 10),
                       Win32Window::Size(1280, 720))) {
     return 1;
   }

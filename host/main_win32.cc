@@ -13,6 +13,7 @@
 
 #include "firebase/base/executable_dir.h"
 #include "firebase/secure/user_secure_manager.h"
+#include "host/app_identity.h"
 #include "host/flutter_window.h"
 #include "host/instance_lock.h"
 #include "host/utils.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr char kInstanceLock[] = "PelkoraMutex";
-constexpr char kTitle[] = "Marrowstanza";
 
 // The credential store's last jobs (a sign-in or sign-out just before the
 // window closed) get this long to finish.
@@ -57,7 +57,7 @@ void CreateAndAttachConsole() {
 bool HandOverOrTakeTheMutex(InstanceLock* lock, HWND any_window_with_title) {
   const ULONGLONG deadline = GetTickCount64() + kRunningInstanceWaitMs;
   for (;;) {
-    if (Win32Window::ActivateRunningInstance(kTitle)) return true;
+    if (Win32Window::ActivateRunningInstance(kAppName)) return true;
     if (lock->TryAgain()) return false;
     if (GetTickCount64() >= deadline) break;
     Sleep(kRunningInstancePollMs);
@@ -72,7 +72,7 @@ bool HandOverOrTakeTheMutex(InstanceLock* lock, HWND any_window_with_title) {
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   std::unique_ptr<InstanceLock> lock = InstanceLock::Create(kInstanceLock);
-  HWND any_window_with_title = FindWindowA(nullptr, kTitle);
+  HWND any_window_with_title = FindWindowA(nullptr, kAppName);
 
   if (lock->already_exists() &&
       HandOverOrTakeTheMutex(lock.get(), any_window_with_title)) {
@@ -97,7 +97,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   project.set_dart_entrypoint_arguments(GetCommandLineArguments());
 
   auto window = std::make_unique<FlutterWindow>(project);
-  if (!window->Create(kTitle, Win32Window::Point(10, 10),
+  if (!window->Create(kAppName, Win32Window::Point(10, 10),
                       Win32Window::Size(1280, 720))) {
     return EXIT_FAILURE;
   }

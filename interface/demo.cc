@@ -5,7 +5,9 @@
 // Entry-point arguments: --emulator=<host>:<port> (use a local auth
 // emulator), --email=<address> (default demo@example.com),
 // --linger=<seconds> (keep the shown window that long before closing it, so
-// that it can be looked at; default 0).
+// that it can be looked at; default 0). Any other argument is a launch of
+// the app (a link of its URL scheme, say): it is shown, as are the
+// launches that later ones hand over on the channel "protocol_handler".
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,7 @@ class Demo {
       if (argument.rfind("--linger=", 0) == 0) {
         linger_seconds_ = std::atoi(argument.c_str() + 9);
       }
+      if (argument.rfind("--", 0) != 0) launch_.push_back(argument);
     }
   }
 
@@ -125,6 +128,9 @@ class Demo {
   static void OnReply(const uint8_t* data, size_t size, void* user_data);
   static void OnEvent(const char* channel, const uint8_t* data, size_t size,
                       MarrowstanzaResponse* response, void* user_data);
+  // A later launch, handed over by the protocol handler.
+  static void OnLaunch(const char* channel, const uint8_t* data, size_t size,
+                       MarrowstanzaResponse* response, void* user_data);
 
   EncodableValue App() const {
     return pigeon_values::MakeRecord(
@@ -136,6 +142,7 @@ class Demo {
   std::string emulator_;
   std::string email_ = "demo@example.com";
   int linger_seconds_ = 0;
+  std::vector<std::string> launch_;
   bool running_ = true;
   std::map<std::string, std::string> streams_;  // channel → label
   int state_events_ = 0;
@@ -283,6 +290,22 @@ void Demo::OnEvent(const char* channel, const uint8_t* data, size_t size,
   }
 }
 
+void Demo::OnLaunch(const char*, const uint8_t* data, size_t size,
+                    MarrowstanzaResponse* response, void* user_data) {
+  auto* self = static_cast<Demo*>(user_data);
+  if (response != nullptr)
+    self->api_->respond(self->api_->engine, response, nullptr, 0);
+  auto call =
+      flutter::StandardMethodCodec::GetInstance().DecodeMethodCall(data, size);
+  if (call == nullptr) {
+    self->Say("  ⚡ launch: (unreadable)");
+    return;
+  }
+  self->Say("  ⚡ launch: " + call->method_name() + " " +
+            (call->arguments() != nullptr ? Readable(*call->arguments())
+                                          : std::string("null")));
+}
+
 void Demo::Listen(const std::string& channel, const std::string& label) {
   streams_[channel] = label;
   api_->set_message_handler(api_->engine, channel.c_str(), &OnEvent, this);
@@ -291,6 +314,10 @@ void Demo::Listen(const std::string& channel, const std::string& label) {
 
 void Demo::Run() {
   Say("Marrowstanza demo: the interface code's side of the channels.");
+  for (const std::string& argument : launch_) {
+    Say("Started with " + Readable(EncodableValue(argument)));
+  }
+  api_->set_message_handler(api_->engine, "protocol_handler", &OnLaunch, this);
   Say("");
   Say("1. The apps that exist at start-up");
   Pigeon(std::string(kCore) + "initializeCore", {});

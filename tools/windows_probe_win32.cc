@@ -12,9 +12,12 @@
 //                                            long, with no window (as an
 //                                            instance at the end of its
 //                                            shutdown); exit 0 if it could
+//   windows_probe shortcut <file.lnk>        prints the shortcut's target,
+//                                            as Explorer reads it
 #include <windows.h>
-// wincred.h and shellapi.h need windows.h first.
+// wincred.h, shellapi.h and shlobj.h need windows.h first.
 #include <shellapi.h>
+#include <shlobj.h>
 #include <wincred.h>
 
 #include <cstdio>
@@ -122,6 +125,39 @@ int Hold(const wchar_t* name, const wchar_t* milliseconds) {
   return 0;
 }
 
+// The target the shell starts for a shortcut, and its arguments and
+// working folder.
+int Shortcut(const wchar_t* file) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  int status = 1;
+  IShellLinkW* link = nullptr;
+  IPersistFile* persist = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile,
+                                     reinterpret_cast<void**>(&persist))) &&
+      SUCCEEDED(persist->Load(file, STGM_READ))) {
+    wchar_t target[MAX_PATH * 4] = {};
+    wchar_t arguments[4096] = {};
+    wchar_t folder[MAX_PATH * 4] = {};
+    if (SUCCEEDED(link->GetPath(target, static_cast<int>(std::size(target)),
+                                nullptr, 0)) &&
+        target[0] != L'\0') {
+      link->GetArguments(arguments, static_cast<int>(std::size(arguments)));
+      link->GetWorkingDirectory(folder, static_cast<int>(std::size(folder)));
+      std::printf("target=%s\narguments=%s\nfolder=%s\n", Utf8(target).c_str(),
+                  Utf8(arguments).c_str(), Utf8(folder).c_str());
+      status = 0;
+    }
+  }
+  if (status != 0) std::printf("cannot read the shortcut\n");
+  if (persist != nullptr) persist->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return status;
+}
+
 }  // namespace
 
 int main() {
@@ -138,12 +174,15 @@ int main() {
     status = Credentials(arguments[2]);
   } else if (command == L"hold" && count == 4) {
     status = Hold(arguments[2], arguments[3]);
+  } else if (command == L"shortcut" && count == 3) {
+    status = Shortcut(arguments[2]);
   } else {
     std::printf(
         "usage: windows_probe window <class> <title>\n"
         "       windows_probe minimize <class> <title>\n"
         "       windows_probe credentials <text>\n"
-        "       windows_probe hold <mutex> <ms>\n");
+        "       windows_probe hold <mutex> <ms>\n"
+        "       windows_probe shortcut <file.lnk>\n");
   }
   LocalFree(arguments);
   std::fflush(stdout);
