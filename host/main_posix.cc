@@ -57,7 +57,7 @@ int main() {
   if (lock->already_exists() && HandOverOrTakeTheLock(lock.get())) return 0;
   // Running alone, it may still find a running instance's window: it hands
   // over to it and is done, as a second launch is.
-  if (lock->running_alone() && Win32Window::ActivateRunningInstance(kTitle)) {
+  if (lock->running_alone() && Win32Window::ActivateRunningInstance(kAppName)) {
     return 0;
   }
 

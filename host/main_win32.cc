@@ -80,7 +80,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   }
   // Running alone, it may still find a running instance's window: it hands
   // over to it and is done, as a second launch is.
-  if (lock->running_alone() && Win32Window::ActivateRunningInstance(kTitle)) {
+  if (lock->running_alone() && Win32Window::ActivateRunningInstance(kAppName)) {
     return EXIT_SUCCESS;
   }
 
