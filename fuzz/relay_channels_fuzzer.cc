@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t driver = (op >> 1) & 7;
     if ((op & 1) == 0) {
       if (at >= size) break;
-      size_t length = std::min<size_t>(data[at++], size - at);
+      size_t wanted = data[at++];
+      size_t length = std::min(wanted, size - at);
       std::string name(reinterpret_cast<const char*>(data + at), length);
       at += length;
       // What the relay refuses never reaches the table.
