@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "firebase/auth/redirect_listener.h"
+#include "firebase/browser/redirect_listener.h"
 
 namespace {
 
 void CheckQuery(std::string_view query) {
-  firebase::auth::RedirectCallback callback =
-      firebase::auth::ParseCallbackQuery(query);
+  firebase::browser::RedirectCallback callback =
+      firebase::browser::ParseCallbackQuery(query);
   // A parameter given twice must never keep a value of its own.
   if (callback.repeated_parameter) {
     bool emptied = false;
@@ -36,9 +36,9 @@ void CheckQuery(std::string_view query) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // In a buffer of its own, so that reading past it shows.
   std::string input(reinterpret_cast<const char*>(data), size);
-  firebase::auth::RequestHead head;
-  if (firebase::auth::ParseRequestHead(input, &head) ==
-      firebase::auth::HeadParse::kComplete) {
+  firebase::browser::RequestHead head;
+  if (firebase::browser::ParseRequestHead(input, &head) ==
+      firebase::browser::HeadParse::kComplete) {
     if (head.path.empty() || head.path[0] != '/' ||
         head.path.find('?') != std::string::npos) {
       std::abort();

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 #include "host/host_process.h"
 #include "interface/pigeon_values.h"
 #include "interface/relay_client.h"
@@ -956,7 +956,7 @@ TEST_F(HostTest, AnEmailLinkReachesTheRunningInstanceAndSignsIn) {
   ASSERT_FALSE(mailed.link.empty());
 
   const std::string url = "com.example.marrowstanza://finish?link=" +
-                          firebase::auth::PercentEncode(mailed.link);
+                          firebase::browser::PercentEncode(mailed.link);
   auto second = Start({url});
   EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
   std::optional<relay::Frame> launch;

@@ -19,7 +19,7 @@
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/util/base64.h"
 #include "testing/config_dir.h"
 #include "testing/emulator_oob_codes.h"
@@ -541,7 +541,7 @@ TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
                      {wire::String(email), Settings("https://example.com/r")});
   ASSERT_TRUE(sent.success) << sent.code << " " << sent.message;
   const firebase::test::OobCode reset = Mailed(email, "PASSWORD_RESET");
-  EXPECT_EQ(firebase::auth::QueryParameter(reset.link, "continueUrl"),
+  EXPECT_EQ(firebase::browser::QueryParameter(reset.link, "continueUrl"),
             "https://example.com/r");
   Answer verified =
       Call(HostChannel("verifyPasswordResetCode"), {wire::String(reset.code)});
@@ -577,7 +577,7 @@ TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
   ASSERT_TRUE(change.success) << change.code << " " << change.message;
   const firebase::test::OobCode moved =
       Mailed(email, "VERIFY_AND_CHANGE_EMAIL");
-  EXPECT_EQ(firebase::auth::QueryParameter(moved.link, "continueUrl"),
+  EXPECT_EQ(firebase::browser::QueryParameter(moved.link, "continueUrl"),
             "https://example.com/moved");
   const PigeonActionCodeInfo move_info = As<PigeonActionCodeInfo>(
       Call(HostChannel("checkActionCode"), {wire::String(moved.code)}));
@@ -613,9 +613,9 @@ TEST_F(AuthPluginEmulatorTest, EmailLinkSignInThroughTheChannels) {
   ASSERT_TRUE(Call(HostChannel("signOut"), {}).success);
   const std::string wrapped =
       "com.example.app://finish?deep_link_id=" +
-      firebase::auth::PercentEncode(
+      firebase::browser::PercentEncode(
           "https://example.page.link/?link=" +
-          firebase::auth::PercentEncode(SignInLink(email)));
+          firebase::browser::PercentEncode(SignInLink(email)));
   Answer existing = Call(HostChannel("signInWithEmailLink"),
                          {wire::String(email), wire::String(wrapped)});
   ASSERT_TRUE(existing.success) << existing.code << " " << existing.message;

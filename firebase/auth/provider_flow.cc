@@ -9,14 +9,15 @@
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
 #include "firebase/auth/id_token_claims.h"
-#include "firebase/auth/oauth_crypto.h"
 #include "firebase/auth/provider_settings.h"
-#include "firebase/auth/redirect_listener.h"
-#include "firebase/auth/system_browser.h"
-#include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
 #include "firebase/base/semaphore.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/endpoint_url.h"
+#include "firebase/browser/oauth_crypto.h"
+#include "firebase/browser/redirect_listener.h"
+#include "firebase/browser/system_browser.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/rest/request.h"
 #include "firebase/rest/response.h"
 #include "firebase/rest/socket_poll.h"
@@ -26,6 +27,17 @@
 
 namespace firebase {
 namespace auth {
+
+using browser::EscapeHtml;
+using browser::FormEncode;
+using browser::IsAllowedEndpoint;
+using browser::IsSameOrigin;
+using browser::NewRandomToken;
+using browser::OpenInBrowser;
+using browser::PercentEncode;
+using browser::PkceChallengeS256;
+using browser::RedirectCallback;
+using browser::RedirectListener;
 
 namespace {
 

@@ -1,17 +1,20 @@
 #include "firebase/auth/provider_settings.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <map>
 
 #include "firebase/app/app_options.h"
 #include "firebase/base/log.h"
+#include "firebase/browser/endpoint_url.h"
 #include "firebase/util/variant.h"
 #include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::ClassifyEndpoint;
+using browser::EndpointKind;
+using browser::IsAllowedEndpoint;
 
 namespace {
 
@@ -155,68 +158,6 @@ ProviderSettingsOutcome Refuse(AuthError code, std::string text,
 }
 
 }  // namespace
-
-EndpointKind ClassifyEndpoint(const std::string& url) {
-  // Blanks and control characters are no part of a URL the browser and
-  // libcurl would agree on; nor is a backslash, which browsers read as
-  // "/" and libcurl does not.
-  for (char c : url) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') {
-      return EndpointKind::kRefused;
-    }
-  }
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return EndpointKind::kRefused;
-  EndpointKind kind = EndpointKind::kRefused;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    auto part = [parsed](CURLUPart which, std::string* value) {
-      char* text = nullptr;
-      if (curl_url_get(parsed, which, &text, 0) != CURLUE_OK) return false;
-      *value = text;
-      curl_free(text);
-      return true;
-    };
-    std::string scheme, host, ignored;
-    bool userinfo = part(CURLUPART_USER, &ignored) ||
-                    part(CURLUPART_PASSWORD, &ignored) ||
-                    part(CURLUPART_OPTIONS, &ignored);
-    if (!userinfo && part(CURLUPART_SCHEME, &scheme) &&
-        part(CURLUPART_HOST, &host) && !host.empty()) {
-      if (scheme == "https") {
-        kind = EndpointKind::kHttps;
-      } else if (scheme == "http" && (host == "127.0.0.1" ||
-                                      host == "localhost" || host == "[::1]")) {
-        kind = EndpointKind::kLoopbackHttp;
-      }
-    }
-  }
-  curl_url_cleanup(parsed);
-  return kind;
-}
-
-bool IsSameOrigin(const std::string& a, const std::string& b) {
-  auto origin = [](const std::string& url, std::string* out) {
-    CURLU* parsed = curl_url();
-    if (parsed == nullptr) return false;
-    bool read =
-        curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-      char* text = nullptr;
-      // The port as the scheme's default when none is written.
-      unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
-      if (!read || curl_url_get(parsed, part, &text, flags) != CURLUE_OK) {
-        read = false;
-        break;
-      }
-      *out += std::string(text) + " ";
-      curl_free(text);
-    }
-    curl_url_cleanup(parsed);
-    return read;
-  };
-  std::string first, second;
-  return origin(a, &first) && origin(b, &second) && first == second;
-}
 
 DiscoveryRead ReadDiscoveryDocument(std::string_view text,
                                     const std::string& issuer,

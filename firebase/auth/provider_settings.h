@@ -76,32 +76,6 @@ ProviderSettingsOutcome ResolveProviderSettingsFromConfig(
     const FederatedOAuthProvider::ProviderData& provider,
     ProviderFlowSettings* settings, AuthError* error, std::string* message);
 
-enum class EndpointKind {
-  kRefused,
-  kHttps,
-  // http on the loopback interface (local test servers).
-  kLoopbackHttp,
-};
-
-// What `url` is as a provider endpoint, decided on the URL as libcurl
-// parses it: https with a host, or http with the host 127.0.0.1,
-// localhost or [::1]; never with user information (in
-// "http://127.0.0.1:80@evil.example/" the host is evil.example), never
-// another scheme, which the browser or the transport would treat
-// differently.
-//
-// Thread-safety: reentrant.
-EndpointKind ClassifyEndpoint(const std::string& url);
-inline bool IsAllowedEndpoint(const std::string& url) {
-  return ClassifyEndpoint(url) != EndpointKind::kRefused;
-}
-
-// Whether `a` and `b` are URLs of one origin (scheme, host and port as
-// libcurl parses them).
-//
-// Thread-safety: reentrant.
-bool IsSameOrigin(const std::string& a, const std::string& b);
-
 // What an OpenID Connect discovery document gives a sign-in.
 struct DiscoveryDocument {
   std::string authorization_endpoint;

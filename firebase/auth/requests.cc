@@ -1,11 +1,13 @@
 #include "firebase/auth/requests.h"
 
 #include "firebase/auth/service_hosts.h"
-#include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
+#include "firebase/browser/url_encoding.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::FormEncode;
 
 namespace {
 

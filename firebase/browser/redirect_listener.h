@@ -1,5 +1,5 @@
-#ifndef FIREBASE_AUTH_REDIRECT_LISTENER_H_
-#define FIREBASE_AUTH_REDIRECT_LISTENER_H_
+#ifndef FIREBASE_BROWSER_REDIRECT_LISTENER_H_
+#define FIREBASE_BROWSER_REDIRECT_LISTENER_H_
 
 #include <curl/curl.h>
 
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "firebase/auth/loopback_socket.h"
+#include "firebase/browser/loopback_socket.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 // The query of the one redirect a browser sign-in waits for. A parameter
 // given twice is kept as the empty text and flagged, so that a callback
@@ -164,7 +164,7 @@ class RedirectListener {
 // HTML text with &, <, >, " and ' escaped.
 std::string EscapeHtml(const std::string& text);
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
 
-#endif  // FIREBASE_AUTH_REDIRECT_LISTENER_H_
+#endif  // FIREBASE_BROWSER_REDIRECT_LISTENER_H_

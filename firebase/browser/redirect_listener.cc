@@ -1,13 +1,14 @@
-#include "firebase/auth/redirect_listener.h"
+#include "firebase/browser/redirect_listener.h"
 
 #include <algorithm>
 
-#include "firebase/auth/oauth_crypto.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/oauth_crypto.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/rest/socket_poll.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -23,33 +24,6 @@ constexpr int kReplyTimeoutMs = 2000;
 
 constexpr char kStartPath[] = "/start";
 constexpr char kDonePath[] = "/done";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding of a query component, "+" as a blank.
-std::string DecodeComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 +
-                                      HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 // RFC 9110's token characters (methods, header names).
 bool IsTokenChar(char c) {
@@ -181,10 +155,10 @@ RedirectCallback ParseCallbackQuery(std::string_view query) {
     std::string_view pair = query.substr(start, end - start);
     if (!pair.empty()) {
       size_t equals = pair.find('=');
-      std::string name = DecodeComponent(pair.substr(0, equals));
+      std::string name = FormDecode(pair.substr(0, equals));
       std::string value = equals == std::string_view::npos
                               ? std::string()
-                              : DecodeComponent(pair.substr(equals + 1));
+                              : FormDecode(pair.substr(equals + 1));
       auto [entry, inserted] = callback.parameters.emplace(name, value);
       if (!inserted) {
         entry->second.clear();
@@ -434,5 +408,5 @@ void RedirectListener::Close() {
   done_pending_ = false;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
