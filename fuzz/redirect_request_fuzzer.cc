@@ -1,7 +1,8 @@
-// What the sign-in listener reads from a local connection: a request head
-// (request line, header lines) and the query of its target, with
-// percent-decoding and repeated parameters. Anything a local process
-// sends must be refused or read, never crash the host.
+// What the browser steps' listener reads from a local connection: a
+// request head (request line, header lines, the body's length) and the
+// query of its target or a form body, with percent-decoding and repeated
+// parameters. Anything a local process sends must be refused or read,
+// never crash the host.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       firebase::browser::HeadParse::kComplete) {
     if (head.path.empty() || head.path[0] != '/' ||
         head.path.find('?') != std::string::npos) {
+      std::abort();
+    }
+    // The head lies within what was read, and a body within the limit.
+    if (head.head_size > input.size() || head.head_size < 4 ||
+        input.compare(head.head_size - 4, 4, "\r\n\r\n") != 0 ||
+        head.content_length > firebase::browser::kMaxRequestBodyBytes) {
       std::abort();
     }
     CheckQuery(head.query);

@@ -20,7 +20,7 @@
 #include "testing/fake_auth_session.h"
 #include "testing/fake_oauth_provider.h"
 #include "testing/future_wait.h"
-#include "testing/http_get.h"
+#include "testing/http_client.h"
 #include "testing/log_capture.h"
 #include "testing/provider_sign_in.h"
 #include "testing/temp_dir.h"

@@ -67,5 +67,28 @@ bool IsSameOrigin(const std::string& a, const std::string& b) {
   return origin(a, &first) && origin(b, &second) && first == second;
 }
 
+std::string OriginOf(const std::string& url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return std::string();
+  std::string origin;
+  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+      origin = std::string(scheme) + "://" + host;
+      if (curl_url_get(parsed, CURLUPART_PORT, &port, 0) == CURLUE_OK) {
+        origin += std::string(":") + port;
+      }
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(parsed);
+  return origin;
+}
+
 }  // namespace browser
 }  // namespace firebase

@@ -30,6 +30,10 @@ inline bool IsAllowedEndpoint(const std::string& url) {
 // Whether `a` and `b` are URLs of one origin (scheme, host and port).
 bool IsSameOrigin(const std::string& a, const std::string& b);
 
+// The origin of `url` as a page policy names it: "<scheme>://<host>",
+// with ":<port>" when the URL gives one. Empty when `url` is no URL.
+std::string OriginOf(const std::string& url);
+
 }  // namespace browser
 }  // namespace firebase
 

@@ -12,7 +12,7 @@
 
 #include "firebase/base/tick_count.h"
 #include "firebase/rest/transport_curl.h"
-#include "testing/http_get.h"
+#include "testing/http_client.h"
 
 namespace firebase {
 namespace browser {
@@ -50,6 +50,36 @@ TEST(RequestHeadTest, RequestLineAndHeaders) {
       EXPECT_EQ(head.query, row.query);
     }
   }
+  // Bodies: read only when one plain Content-Length within the limit says
+  // how long they are.
+  struct BodyRow {
+    const char* received;
+    HeadParse parse;
+    size_t content_length;
+  } body_rows[] = {
+      {"POST /v HTTP/1.1\r\nContent-Length: 12\r\n\r\n", HeadParse::kComplete,
+       12},
+      {"POST /v HTTP/1.1\r\ncontent-length:  7 \r\n\r\n", HeadParse::kComplete,
+       7},
+      {"POST /v HTTP/1.1\r\n\r\n", HeadParse::kComplete, 0},
+      {"POST /v HTTP/1.1\r\nContent-Length: 65537\r\n\r\n", HeadParse::kBad},
+      {"POST /v HTTP/1.1\r\nContent-Length: -1\r\n\r\n", HeadParse::kBad},
+      {"POST /v HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", HeadParse::kBad},
+      {"POST /v HTTP/1.1\r\nContent-Length: \r\n\r\n", HeadParse::kBad},
+      {"POST /v HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\n",
+       HeadParse::kBad},
+      {"POST /v HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+       HeadParse::kBad},
+  };
+  for (const BodyRow& row : body_rows) {
+    RequestHead head;
+    EXPECT_EQ(ParseRequestHead(row.received, &head), row.parse) << row.received;
+    if (row.parse == HeadParse::kComplete) {
+      EXPECT_EQ(head.content_length, row.content_length) << row.received;
+      EXPECT_EQ(head.head_size, std::string(row.received).size());
+    }
+  }
+
   // Heads beyond what a browser sends are refused, complete or not.
   RequestHead head;
   std::string huge = "GET /cb HTTP/1.1\r\nX: " + std::string(20000, 'a');
@@ -286,6 +316,62 @@ TEST(RedirectListenerTest, IdleConnectionsAreDropped) {
   listener.Finish(200, "done", 0, [] { return false; });
   browser.join();
   EXPECT_TRUE(dropped) << "a silent connection was kept";
+  rest::CleanupTransportCurl();
+}
+
+// A page posts a form back: only the post that carries the step's secret
+// is the callback; anything else is refused and the wait goes on.
+TEST(RedirectListenerTest, AStartPageAndTheFormItPosts) {
+  rest::InitTransportCurl();
+  RedirectListener listener;
+  ASSERT_TRUE(listener.Open());
+  listener.ServeStartPage("<p>page</p>", "default-src 'none'");
+  const std::string origin = listener.origin();
+  int start = 0, as_get = 0, wrong = 0, twice = 0, posted = 0, done = 0;
+  std::string page, done_page, location;
+  firebase::test::HttpHeaders headers;
+  bool split_ended = false;
+  std::string split_answer;
+  std::thread browser([&] {
+    start = HttpGet(origin + "/start", &page, nullptr, &headers);
+    as_get = HttpGet(origin + "/verify?secret=s3cret&token=t");
+    wrong = firebase::test::HttpPostForm(origin + "/verify",
+                                         "secret=guess&token=t");
+    twice = firebase::test::HttpPostForm(origin + "/verify",
+                                         "secret=s3cret&secret=s3cret");
+    // A body that comes in two parts is read whole.
+    RawPeer split(origin);
+    split.Send(
+        "POST /verify HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Length: 28\r\n\r\nsecret=s3cret");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    split.Send("&token=a%2Bb%3D");
+    split_ended = split.ReadToEnd(&split_answer);
+    done = HttpGet(origin + "/done", &done_page);
+    posted = firebase::test::HttpPostForm(origin + "/verify",
+                                          "secret=s3cret&token=late");
+  });
+  RedirectCallback form;
+  EXPECT_EQ(listener.Wait(
+                {"POST", "/verify", "secret", "s3cret"},
+                GetTickCountMs() + 20000, [] { return false; }, &form),
+            RedirectListener::Outcome::kCallback);
+  EXPECT_EQ(form.Get("token"), "a+b=");
+  listener.Finish(200, "verified", GetTickCountMs() + 20000,
+                  [] { return false; });
+  browser.join();
+  EXPECT_EQ(start, 200);
+  EXPECT_EQ(page, "<p>page</p>");
+  EXPECT_EQ(headers["Content-Security-Policy"], "default-src 'none'");
+  EXPECT_EQ(as_get, 405);
+  EXPECT_EQ(wrong, 400);
+  EXPECT_EQ(twice, 400) << "a secret given twice counts as none";
+  EXPECT_TRUE(split_ended);
+  EXPECT_THAT(split_answer, ::testing::StartsWith("HTTP/1.1 303 See Other"));
+  EXPECT_THAT(split_answer, ::testing::HasSubstr("Location: /done"));
+  EXPECT_EQ(done, 200);
+  EXPECT_EQ(done_page, "verified");
+  EXPECT_EQ(posted, 0) << "the listener took a second post";
   rest::CleanupTransportCurl();
 }
 
