@@ -235,9 +235,9 @@ FirebaseAuthPlugin::FirebaseAuthPlugin(flutter::BinaryMessenger* messenger)
 }
 
 FirebaseAuthPlugin::~FirebaseAuthPlugin() {
-  // The host is closing: browser sign-ins end (as cancelled) while their
-  // answers can still be sent.
-  firebase::auth::Auth::EndProviderSignIns();
+  // The host is closing: browser sign-ins and phone verifications end (as
+  // cancelled) while their answers and events can still be sent.
+  firebase::auth::Auth::EndBrowserSteps();
   // The handlers point at this object, and the event channels' sinks at
   // the messenger, which goes with the registrar: none may outlive either.
   FirebaseAuthHostApi::InstallHandlers(messenger_, nullptr);

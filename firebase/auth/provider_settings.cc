@@ -150,6 +150,23 @@ void ReplaceAll(std::string* text, const std::string& what,
   }
 }
 
+BrowserStepSettings BrowserStepSettingsOf(const Variant& section) {
+  BrowserStepSettings settings;
+  settings.browser = StringList(JsonMember(section, "browser"));
+  const Variant* timeout = JsonMember(section, "timeout_seconds");
+  if (timeout != nullptr && timeout->is_numeric()) {
+    double seconds = timeout->is_int64()
+                         ? static_cast<double>(timeout->int64_value())
+                         : timeout->double_value();
+    if (seconds > 0 && seconds <= 86400) {
+      settings.timeout_ms = static_cast<int64_t>(seconds * 1000);
+    }
+  }
+  std::string title = JsonStringMember(section, "title");
+  if (!title.empty()) settings.title = title;
+  return settings;
+}
+
 ProviderSettingsOutcome Refuse(AuthError code, std::string text,
                                AuthError* error, std::string* message) {
   *error = code;
@@ -334,18 +351,10 @@ ProviderSettingsOutcome ResolveFromSection(
   AddScopes(StringList(JsonMember(entry, "scopes")), &settings->scopes);
   AddScopes(provider.scopes, &settings->scopes);
 
-  settings->browser = StringList(JsonMember(section, "browser"));
-  const Variant* timeout = JsonMember(section, "timeout_seconds");
-  if (timeout != nullptr && timeout->is_numeric()) {
-    double seconds = timeout->is_int64()
-                         ? static_cast<double>(timeout->int64_value())
-                         : timeout->double_value();
-    if (seconds > 0 && seconds <= 86400) {
-      settings->timeout_ms = static_cast<int64_t>(seconds * 1000);
-    }
-  }
-  std::string title = JsonStringMember(section, "title");
-  if (!title.empty()) settings->title = title;
+  BrowserStepSettings step = BrowserStepSettingsOf(section);
+  settings->browser = std::move(step.browser);
+  settings->timeout_ms = step.timeout_ms;
+  settings->title = std::move(step.title);
   std::string path = JsonStringMember(entry, "redirect_path");
   if (!path.empty()) {
     bool taken = false;
@@ -363,6 +372,10 @@ ProviderSettingsOutcome ResolveFromSection(
 }
 
 }  // namespace
+
+BrowserStepSettings ResolveBrowserStepSettings() {
+  return BrowserStepSettingsOf(ReadSection());
+}
 
 ProviderSettingsOutcome ResolveProviderSettings(
     const FederatedOAuthProvider::ProviderData& provider,

@@ -13,6 +13,21 @@
 namespace firebase {
 namespace auth {
 
+// What every step in the system browser takes from the "desktop_sign_in"
+// section: the browser program and its first arguments (empty: the
+// system's), the time limit and the application's name for the pages.
+struct BrowserStepSettings {
+  std::vector<std::string> browser;
+  int64_t timeout_ms = 300000;
+  std::string title = "Marrowstanza";
+};
+
+// Read from the first services configuration file that holds JSON; the
+// defaults where it says nothing usable.
+//
+// Thread-safety: reentrant.
+BrowserStepSettings ResolveBrowserStepSettings();
+
 // Everything a browser sign-in with one provider needs, put together from
 // the provider's built-in description, the "desktop_sign_in" section of
 // the services configuration file and the request's own parameters.
