@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,8 @@ class PhoneVerificationTest : public ::testing::Test {
 
   firebase::test::ConfigDir config_;
   firebase::test::TempDir temp_;
+  // Counted by the fake service's threads, which end with session_.
+  std::atomic<int> sessions_{0};
   firebase::test::FakeAuthSession session_;
   uint64_t last_id_ = 0;
 };
@@ -214,7 +217,8 @@ TEST_F(PhoneVerificationTest, RefusalsBeforeAndFromTheService) {
       {"no number", "", false, "", kAuthErrorMissingPhoneNumber,
        "provide a phone number"},
       {"a number the service refuses", kNumber, false,
-       FakeAuthService::ErrorBody(400, "INVALID_PHONE_NUMBER : Invalid format."),
+       FakeAuthService::ErrorBody(400,
+                                  "INVALID_PHONE_NUMBER : Invalid format."),
        kAuthErrorInvalidPhoneNumber, "E.164"},
       {"the quota", kNumber, false,
        FakeAuthService::ErrorBody(400, "QUOTA_EXCEEDED"),
@@ -247,13 +251,10 @@ TEST_F(PhoneVerificationTest, RefusalsBeforeAndFromTheService) {
 // Several run at once; a cancel or the Auth's deletion ends one that
 // waits, as cancelled, without the timeout.
 TEST_F(PhoneVerificationTest, TwoAtOnceAndTheirEnds) {
-  int sessions = 0;
-  Mutex mutex;
   service().SetHandler(FakeAuthService::kSendVerificationCode,
-                       [&](const HttpRequestRecord&) {
-                         MutexLock lock(mutex);
+                       [this](const HttpRequestRecord&) {
                          return Reply(R"({"sessionInfo":"session-)" +
-                                      std::to_string(++sessions) + "\"}");
+                                      std::to_string(++sessions_) + "\"}");
                        });
   auto first = Verify(/*timeout_ms=*/600000);
   const uint64_t first_id = last_id_;
@@ -348,8 +349,9 @@ TEST_F(ReCaptchaStepTest, APostWithAnotherSecretIsRefusedAndTheStepWaits) {
 
 TEST_F(ReCaptchaStepTest, TimeLimitAndCancellationEndTheStep) {
   Browser(firebase::test::IdleBrowser(), /*timeout=*/1);
-  EXPECT_THAT(Verify()->Events(),
-              ElementsAre("failed " + std::to_string(kAuthErrorSessionExpired)));
+  EXPECT_THAT(
+      Verify()->Events(),
+      ElementsAre("failed " + std::to_string(kAuthErrorSessionExpired)));
 
   Browser(firebase::test::IdleBrowser(), /*timeout=*/300);
   auto cancelled = Verify();
