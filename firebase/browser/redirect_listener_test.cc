@@ -101,7 +101,15 @@ TEST(RequestHeadTest, RequestLineAndHeaders) {
   EXPECT_EQ(twice.Get("state"), "");
 }
 
-TEST(RedirectListenerTest, StartsTheBrowserOnceTakesItsCallbackAndEnds) {
+// The listener's sockets need the system's socket layer started, which
+// libcurl's global initialisation does (Winsock on Windows).
+class RedirectListenerTest : public ::testing::Test {
+ protected:
+  RedirectListenerTest() { rest::InitTransportCurl(); }
+  ~RedirectListenerTest() override { rest::CleanupTransportCurl(); }
+};
+
+TEST_F(RedirectListenerTest, StartsTheBrowserOnceTakesItsCallbackAndEnds) {
   RedirectListener listener;
   ASSERT_TRUE(listener.Open());
   listener.ServeStart("https://provider.example/auth?state=s+1");
@@ -156,7 +164,7 @@ TEST(RedirectListenerTest, StartsTheBrowserOnceTakesItsCallbackAndEnds) {
   EXPECT_EQ(told, "ended");
 }
 
-TEST(RedirectListenerTest, RepeatedParametersAndIdleConnections) {
+TEST_F(RedirectListenerTest, RepeatedParametersAndIdleConnections) {
   RedirectListener listener;
   ASSERT_TRUE(listener.Open());
   const std::string origin = listener.origin();
@@ -196,7 +204,7 @@ TEST(RedirectListenerTest, RepeatedParametersAndIdleConnections) {
       RedirectListener::Outcome::kStopped);
 }
 
-TEST(RedirectListenerTest, ListensOnIpv6LoopbackWhenAskedTo) {
+TEST_F(RedirectListenerTest, ListensOnIpv6LoopbackWhenAskedTo) {
   RedirectListener listener;
   if (!listener.Open({LoopbackFamily::kIpv6})) {
     GTEST_SKIP() << "no IPv6 loopback here";
@@ -262,8 +270,7 @@ class RawPeer {
   bool connected_ = false;
 };
 
-TEST(RedirectListenerTest, SilentConnectionsGiveWayToOnesThatSend) {
-  rest::InitTransportCurl();
+TEST_F(RedirectListenerTest, SilentConnectionsGiveWayToOnesThatSend) {
   RedirectListener listener;
   ASSERT_TRUE(listener.Open());
   const std::string origin =
@@ -291,11 +298,9 @@ TEST(RedirectListenerTest, SilentConnectionsGiveWayToOnesThatSend) {
   browser.join();
   EXPECT_TRUE(ended);
   EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 "));
-  rest::CleanupTransportCurl();
 }
 
-TEST(RedirectListenerTest, IdleConnectionsAreDropped) {
-  rest::InitTransportCurl();
+TEST_F(RedirectListenerTest, IdleConnectionsAreDropped) {
   RedirectListener listener(/*idle_limit_ms=*/200);
   ASSERT_TRUE(listener.Open());
   const std::string origin =
@@ -316,13 +321,11 @@ TEST(RedirectListenerTest, IdleConnectionsAreDropped) {
   listener.Finish(200, "done", 0, [] { return false; });
   browser.join();
   EXPECT_TRUE(dropped) << "a silent connection was kept";
-  rest::CleanupTransportCurl();
 }
 
 // A page posts a form back: only the post that carries the step's secret
 // is the callback; anything else is refused and the wait goes on.
-TEST(RedirectListenerTest, AStartPageAndTheFormItPosts) {
-  rest::InitTransportCurl();
+TEST_F(RedirectListenerTest, AStartPageAndTheFormItPosts) {
   RedirectListener listener;
   ASSERT_TRUE(listener.Open());
   listener.ServeStartPage("<p>page</p>", "default-src 'none'");
@@ -372,7 +375,6 @@ TEST(RedirectListenerTest, AStartPageAndTheFormItPosts) {
   EXPECT_EQ(done, 200);
   EXPECT_EQ(done_page, "verified");
   EXPECT_EQ(posted, 0) << "the listener took a second post";
-  rest::CleanupTransportCurl();
 }
 
 }  // namespace
