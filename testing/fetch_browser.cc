@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     const std::string action =
         OriginOf(ended) + Attribute(body, "method=\"post\"", "action");
     if (forge) {
-      long refused = PostForm(curl, action, "secret=forged&token=" + token,
-                              &body, &ended);
+      long refused =
+          PostForm(curl, action, "secret=forged&token=" + token, &body, &ended);
       trace += "forged " + std::to_string(refused) + "\n";
     }
     PostForm(curl, action, "secret=" + secret + "&token=" + token, &body,
