@@ -30,13 +30,13 @@
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/id_token_claims.h"
-#include "firebase/auth/oauth_crypto.h"
-#include "firebase/auth/redirect_listener.h"
-#include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
 #include "firebase/base/mutex.h"
 #include "firebase/base/semaphore.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/oauth_crypto.h"
+#include "firebase/browser/redirect_listener.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/util/variant.h"
 #include "firebase/util/variant_json.h"
 #include "testing/config_dir.h"
@@ -50,6 +50,13 @@ extern char** environ;
 
 namespace firebase {
 namespace auth {
+
+using browser::FormEncode;
+using browser::NewRandomToken;
+using browser::PercentEncode;
+using browser::PkceChallengeS256;
+using browser::RedirectCallback;
+using browser::RedirectListener;
 namespace {
 
 using Clock = std::chrono::steady_clock;

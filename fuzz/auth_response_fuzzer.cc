@@ -70,6 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Run<VerifyCustomTokenResponse>(status, body, size, sign_in);
   Run<VerifyAssertionResponse>(status, body, size, sign_in);
   Run<EmailLinkSignInResponse>(status, body, size, sign_in);
+  // A phone sign-in succeeds only with tokens: a temporary proof alone is
+  // a failure of its own.
+  Run<SignInWithPhoneNumberResponse>(status, body, size, [](const auto& r) {
+    AuthenticationResult result = ReadSignInResult(r);
+    if (result.error == kAuthErrorNone && result.user.id_token.empty()) {
+      __builtin_trap();
+    }
+  });
+  Run<GetRecaptchaParamsResponse>(status, body, size, [](const auto& r) {
+    std::string site_key;
+    if (ReadRecaptchaSiteKey(r, &site_key) == kAuthErrorNone &&
+        site_key.empty()) {
+      __builtin_trap();
+    }
+  });
+  Run<SendVerificationCodeResponse>(status, body, size, [](const auto& r) {
+    std::string verification_id;
+    if (ReadVerificationId(r, &verification_id) == kAuthErrorNone &&
+        verification_id.empty()) {
+      __builtin_trap();
+    }
+  });
   Run<GetAccountInfoResponse>(status, body, size,
                               [](const auto& r) { ReadAccountInfo(r); });
   Run<SetAccountInfoResponse>(status, body, size,

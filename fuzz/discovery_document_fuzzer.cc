@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "firebase/auth/provider_settings.h"
+#include "firebase/browser/endpoint_url.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
-  using firebase::auth::ClassifyEndpoint;
-  using firebase::auth::EndpointKind;
+  using firebase::browser::ClassifyEndpoint;
+  using firebase::browser::EndpointKind;
   for (const char* issuer : {"https://id.example", "http://127.0.0.1:9"}) {
     firebase::auth::DiscoveryDocument document;
     if (firebase::auth::ReadDiscoveryDocument(input, issuer, &document) !=

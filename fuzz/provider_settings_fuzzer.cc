@@ -8,19 +8,20 @@
 #include <string>
 
 #include "firebase/auth/provider_settings.h"
+#include "firebase/browser/endpoint_url.h"
 
 namespace {
 
 void CheckEndpoint(const std::string& url) {
-  if (!url.empty() && !firebase::auth::IsAllowedEndpoint(url)) std::abort();
+  if (!url.empty() && !firebase::browser::IsAllowedEndpoint(url)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
-  firebase::auth::ClassifyEndpoint(input);
-  firebase::auth::IsSameOrigin(input, "https://id.example/authorize");
+  firebase::browser::ClassifyEndpoint(input);
+  firebase::browser::IsSameOrigin(input, "https://id.example/authorize");
   for (const char* id : {"google.com", "microsoft.com", "github.com",
                          "facebook.com", "oidc.acme"}) {
     for (const std::map<std::string, std::string>& custom :

@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   record.androidInstallApp = in.Byte() & 1;
   for (std::string* text :
-       {&record.androidMinimumVersion, &record.linkDomain, &record.tokenType}) {
+       {&record.androidMinimumVersion, &record.linkDomain, &record.tokenType,
+        &record.phoneNumber, &record.recaptchaToken, &record.sessionInfo,
+        &record.operation}) {
     *text = in.Text();
   }
 

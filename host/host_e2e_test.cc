@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 #include "host/host_process.h"
 #include "interface/pigeon_values.h"
 #include "interface/relay_client.h"
@@ -905,25 +905,103 @@ TEST_F(HostTest, ProviderSignInThroughTheRelay) {
   }
 }
 
-TEST_F(HostTest, UnimplementedMethodsAnswerUnimplemented) {
+// A phone sign-in through the relay with the real host: the
+// verification's event channel, the code the emulator "sent", the
+// credential map; a second verification cancelled with its stream, a
+// third ended by the host's close.
+TEST_F(HostTest, PhoneSignInThroughTheRelay) {
   auto host = Start();
   auto client = Connect(host.get());
   ASSERT_TRUE(client);
+  if (!AuthApp(client.get())) GTEST_SKIP() << "no local auth emulator";
+  const std::string state = Stream(client.get(), "registerAuthStateListener");
+  ASSERT_EQ(NextUser(client.get(), state), std::nullopt);
   const std::string auth = kAuth;
+  // Asks for a verification and listens to its channel; the channel.
+  auto verify = [&](const std::string& number) {
+    EncodableList request(6);
+    request[0] = EncodableValue(number);
+    request[1] = EncodableValue(int64_t{600000});
+    EncodableValue name = Pigeon(
+        client.get(), auth + "verifyPhoneNumber",
+        {App(),
+         pigeon_values::MakeRecord(pigeon_values::SerializerForChannel(auth),
+                                   "PigeonVerifyPhoneNumberRequest", request)});
+    const auto* channel = std::get_if<std::string>(&name);
+    EXPECT_TRUE(channel != nullptr &&
+                channel->rfind("firebase_auth_plugin/phone/", 0) == 0)
+        << pigeon_values::ToJson(name);
+    if (channel == nullptr) return std::string();
+    std::string error;
+    EXPECT_TRUE(client->Subscribe(*channel, 10s, &error)) << error;
+    auto listened = client->Call(*channel, MethodCall("listen"), 10s, &error);
+    EXPECT_TRUE(listened && !listened->empty() && (*listened)[0] == 0) << error;
+    return *channel;
+  };
+  // The next event of `channel` as JSON; "end" for the stream's end.
+  auto next = [&](const std::string& channel) -> std::string {
+    std::optional<relay::Frame> event;
+    while ((event = client->NextHostMessage(30s)) &&
+           event->channel != channel) {
+      early_events_[{client.get(), event->channel}].push_back(*event);
+    }
+    if (!event) return "(none)";
+    if (event->payload.empty()) return "end";
+    auto value = pigeon_values::Decode(
+        event->payload.data() + 1, event->payload.size() - 1,
+        pigeon_values::SerializerForChannel(channel));
+    return value ? pigeon_values::ToJson(*value) : "(unreadable)";
+  };
+  auto verification_id = [](const std::string& event) {
+    const std::string key = "\"verificationId\":\"";
+    size_t at = event.find(key);
+    if (at == std::string::npos) return std::string();
+    at += key.size();
+    return event.substr(at, event.find('"', at) - at);
+  };
+
+  const std::string number = firebase::test::UniquePhoneNumber();
+  const std::string channel = verify(number);
+  const std::string sent = next(channel);
+  EXPECT_NE(sent.find("\"name\":\"Auth#phoneCodeSent\""), std::string::npos)
+      << sent;
+  const std::string id = verification_id(sent);
+  ASSERT_FALSE(id.empty()) << sent;
+  flutter::EncodableMap credential{
+      {EncodableValue("signInMethod"), EncodableValue("phone")},
+      {EncodableValue("verificationId"), EncodableValue(id)},
+      {EncodableValue("smsCode"),
+       EncodableValue(firebase::test::EmulatorVerificationCode(
+           firebase::test::EmulatorAddress(), id))}};
+  const std::string uid =
+      Uid(Pigeon(client.get(), auth + "signInWithCredential",
+                 {App(), EncodableValue(credential)}));
+  EXPECT_FALSE(uid.empty());
+  EXPECT_EQ(NextUser(client.get(), state), uid);
+
+  // Cancelled with its stream: nothing more comes on it.
   std::string error;
-  EncodableList request(6);
-  request[1] = EncodableValue(int64_t{30000});
-  auto answer = client->Call(
-      auth + "verifyPhoneNumber",
-      Encode(auth, EncodableValue(EncodableList{
-                       App(), pigeon_values::MakeRecord(
-                                  pigeon_values::SerializerForChannel(auth),
-                                  "PigeonVerifyPhoneNumberRequest", request)})),
-      10s, &error);
-  ASSERT_TRUE(answer && !answer->empty()) << error;
-  EXPECT_EQ(
-      pigeon_values::ToJson(*Decode(auth, *answer)),
-      R"(["unimplemented","VerifyPhoneNumber is not available on this platform yet.",false])");
+  client->Call(channel, MethodCall("cancel"), 10s, &error);
+  const std::string cancelled = verify(firebase::test::UniquePhoneNumber());
+  EXPECT_NE(next(cancelled).find("Auth#phoneCodeSent"), std::string::npos);
+  client->Call(cancelled, MethodCall("cancel"), 10s, &error);
+
+  // Waiting for its time-out when the host closes: ended as cancelled if
+  // the event got out before the engine went.
+  const std::string waiting = verify(firebase::test::UniquePhoneNumber());
+  EXPECT_NE(next(waiting).find("Auth#phoneCodeSent"), std::string::npos);
+  host->Signal(SIGTERM);
+  const std::string last = next(waiting);
+  if (last != "(none)") {
+    EXPECT_NE(last.find("\"code\":\"cancelled\""), std::string::npos) << last;
+  }
+  EXPECT_EQ(host->Wait(20s), 0) << host->Errors();
+  std::optional<relay::Frame> stray;
+  while ((stray = client->NextHostMessage(100ms))) {
+    EXPECT_NE(stray->channel, cancelled) << "an event after the cancel";
+  }
+  const auto early = std::make_pair(client.get(), cancelled);
+  EXPECT_TRUE(early_events_[early].empty()) << "an event after the cancel";
 }
 
 // The desktop road of an e-mail sign-in link: the user opens the mailed
@@ -956,7 +1034,7 @@ TEST_F(HostTest, AnEmailLinkReachesTheRunningInstanceAndSignsIn) {
   ASSERT_FALSE(mailed.link.empty());
 
   const std::string url = "com.example.marrowstanza://finish?link=" +
-                          firebase::auth::PercentEncode(mailed.link);
+                          firebase::browser::PercentEncode(mailed.link);
   auto second = Start({url});
   EXPECT_EQ(second->Wait(20s), 0) << second->Errors();
   std::optional<relay::Frame> launch;

@@ -7,6 +7,8 @@
 namespace firebase {
 namespace test {
 
+// What the local auth emulator "sent": e-mails and SMS codes.
+
 // One e-mail the local auth emulator "sent": the action code and its link,
 // as the emulator lists them.
 struct OobCode {
@@ -27,6 +29,17 @@ std::vector<OobCode> EmulatorOobCodes(
 // there is none.
 OobCode LatestOobCode(const std::string& address, const std::string& email,
                       const std::string& request_type);
+
+// The code the emulator at `address` "sent by SMS" for the verification
+// `session_info` (its verification ID), as it lists them; empty when it
+// has none (or used it up).
+std::string EmulatorVerificationCode(
+    const std::string& address, const std::string& session_info,
+    const std::string& project = "demo-marrowstanza");
+
+// A phone number no other test of this run uses: "+1555" and ten digits
+// (the emulator takes any number that starts with "+").
+std::string UniquePhoneNumber();
 
 }  // namespace test
 }  // namespace firebase

@@ -55,17 +55,27 @@ std::string FakeAuthService::Path(Endpoint endpoint) {
       return relying_party + "emailLinkSignin";
     case kRevokeToken:
       return "/" + hosts.accounts + "/v2/accounts:revokeToken";
+    case kRecaptchaParams:
+      return "/" + hosts.accounts + "/v1/recaptchaParams";
+    case kSendVerificationCode:
+      return "/" + hosts.accounts + "/v1/accounts:sendVerificationCode";
+    case kSignInWithPhoneNumber:
+      return "/" + hosts.accounts + "/v1/accounts:signInWithPhoneNumber";
   }
   return "";
 }
 
+const char* FakeAuthService::Method(Endpoint endpoint) {
+  return endpoint == kRecaptchaParams ? "GET" : "POST";
+}
+
 void FakeAuthService::SetReply(Endpoint endpoint, HttpReply reply) {
-  server_.SetReply("POST", Path(endpoint), std::move(reply));
+  server_.SetReply(Method(endpoint), Path(endpoint), std::move(reply));
 }
 
 void FakeAuthService::SetHandler(Endpoint endpoint,
                                  TestHttpServer::Handler handler) {
-  server_.SetHandler("POST", Path(endpoint), std::move(handler));
+  server_.SetHandler(Method(endpoint), Path(endpoint), std::move(handler));
 }
 
 void FakeAuthService::SetError(Endpoint endpoint, int status,

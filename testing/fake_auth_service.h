@@ -35,13 +35,20 @@ class FakeAuthService {
     kResetPassword,
     kEmailLinkSignin,
     kRevokeToken,  // v2 accounts:revokeToken
+    // Phone verification (v1): the reCAPTCHA site key (a GET), the code
+    // sent, the sign-in with it.
+    kRecaptchaParams,
+    kSendVerificationCode,
+    kSignInWithPhoneNumber,
   };
 
   FakeAuthService();
 
   int port() const { return server_.port(); }
-  // The path of an endpoint on this server (without the query).
+  // The path of an endpoint on this server (without the query), and its
+  // method.
   static std::string Path(Endpoint endpoint);
+  static const char* Method(Endpoint endpoint);
 
   void SetReply(Endpoint endpoint, HttpReply reply);
   void SetHandler(Endpoint endpoint, TestHttpServer::Handler handler);

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "firebase/auth/oauth_crypto.h"
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/oauth_crypto.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/util/base64.h"
 
 namespace firebase {
@@ -180,13 +180,13 @@ HttpReply FakeOAuthProvider::Authorize(const HttpRequestRecord& request) {
     // RFC 9207: the redirect names who sent it.
     std::string iss = fault_ == Fault::kNoIssuerInRedirect
                           ? std::string()
-                          : "&iss=" + auth::PercentEncode(issuer());
+                          : "&iss=" + browser::PercentEncode(issuer());
     switch (fault_) {
       case Fault::kDenyAccess:
         return Redirect(
             back +
             "error=access_denied&error_description=The+user+said+no&state=" +
-            auth::PercentEncode(state) + iss);
+            browser::PercentEncode(state) + iss);
       case Fault::kWrongState:
         state = "not-" + state;
         break;
@@ -194,7 +194,7 @@ HttpReply FakeOAuthProvider::Authorize(const HttpRequestRecord& request) {
         size_t path = redirect.find('/', sizeof("http://") - 1);
         std::string origin = redirect.substr(0, path);
         return Redirect(origin + "/elsewhere?code=stray&state=" +
-                        auth::PercentEncode(state) + iss);
+                        browser::PercentEncode(state) + iss);
       }
       default:
         break;
@@ -205,7 +205,7 @@ HttpReply FakeOAuthProvider::Authorize(const HttpRequestRecord& request) {
     if (fault_ == Fault::kWrongChallenge) grant.challenge = "another-challenge";
     grants_[code] = grant;
     return Redirect(back + "code=" + code +
-                    "&state=" + auth::PercentEncode(state) + iss);
+                    "&state=" + browser::PercentEncode(state) + iss);
   }();
   // Outside the lock: the hook may ask this provider things.
   if (hook) hook(query["redirect_uri"]);
@@ -240,7 +240,7 @@ HttpReply FakeOAuthProvider::Token(const HttpRequestRecord& request) {
   if (form["redirect_uri"] != grant.redirect_uri) {
     return Refuse("wrong redirect URI");
   }
-  if (auth::PkceChallengeS256(form["code_verifier"]) != grant.challenge) {
+  if (browser::PkceChallengeS256(form["code_verifier"]) != grant.challenge) {
     return Refuse("wrong code verifier");
   }
   const int64_t now = static_cast<int64_t>(std::time(nullptr));

@@ -123,6 +123,15 @@ std::string SignInConfig(const std::string& provider_id,
          Json(provider_id) + ":{" + provider + "}}}}";
 }
 
+std::string BrowserStepConfig(const std::vector<std::string>& browser,
+                              int timeout_seconds) {
+  return "{\"project_info\":{\"project_id\":\"demo-marrowstanza\"},"
+         "\"desktop_sign_in\":{\"browser\":" +
+         JsonList(browser) +
+         ",\"timeout_seconds\":" + std::to_string(timeout_seconds) +
+         ",\"title\":\"Marrowstanza Tests\"}}";
+}
+
 std::string WaitForFileText(const std::string& path, int seconds) {
   auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -31,6 +31,12 @@ std::string SignInConfig(const std::string& provider_id,
                          int timeout_seconds = 60, bool oauth2 = false,
                          const std::string& client_secret = "");
 
+// A services configuration file whose "desktop_sign_in" section names
+// only `browser`, the time limit and the title "Marrowstanza Tests" (what
+// the reCAPTCHA step reads).
+std::string BrowserStepConfig(const std::vector<std::string>& browser,
+                              int timeout_seconds = 60);
+
 // The port of a loopback redirect URI ("http://127.0.0.1:<port>/..."),
 // or 0.
 int RedirectPort(const std::string& redirect_uri);

@@ -19,7 +19,7 @@
 #include "firebase/app/app.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/util/base64.h"
 #include "testing/config_dir.h"
 #include "testing/emulator_oob_codes.h"
@@ -27,6 +27,7 @@
 #include "testing/memory_user_store.h"
 #include "testing/messenger_harness.h"
 #include "testing/provider_sign_in.h"
+#include "testing/recaptcha_stand_in.h"
 #include "testing/test_apps.h"
 #include "testing/test_services.h"
 #include "testing/wire_bytes.h"
@@ -541,7 +542,7 @@ TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
                      {wire::String(email), Settings("https://example.com/r")});
   ASSERT_TRUE(sent.success) << sent.code << " " << sent.message;
   const firebase::test::OobCode reset = Mailed(email, "PASSWORD_RESET");
-  EXPECT_EQ(firebase::auth::QueryParameter(reset.link, "continueUrl"),
+  EXPECT_EQ(firebase::browser::QueryParameter(reset.link, "continueUrl"),
             "https://example.com/r");
   Answer verified =
       Call(HostChannel("verifyPasswordResetCode"), {wire::String(reset.code)});
@@ -577,7 +578,7 @@ TEST_F(AuthPluginEmulatorTest, EmailActionsThroughTheChannels) {
   ASSERT_TRUE(change.success) << change.code << " " << change.message;
   const firebase::test::OobCode moved =
       Mailed(email, "VERIFY_AND_CHANGE_EMAIL");
-  EXPECT_EQ(firebase::auth::QueryParameter(moved.link, "continueUrl"),
+  EXPECT_EQ(firebase::browser::QueryParameter(moved.link, "continueUrl"),
             "https://example.com/moved");
   const PigeonActionCodeInfo move_info = As<PigeonActionCodeInfo>(
       Call(HostChannel("checkActionCode"), {wire::String(moved.code)}));
@@ -613,9 +614,9 @@ TEST_F(AuthPluginEmulatorTest, EmailLinkSignInThroughTheChannels) {
   ASSERT_TRUE(Call(HostChannel("signOut"), {}).success);
   const std::string wrapped =
       "com.example.app://finish?deep_link_id=" +
-      firebase::auth::PercentEncode(
+      firebase::browser::PercentEncode(
           "https://example.page.link/?link=" +
-          firebase::auth::PercentEncode(SignInLink(email)));
+          firebase::browser::PercentEncode(SignInLink(email)));
   Answer existing = Call(HostChannel("signInWithEmailLink"),
                          {wire::String(email), wire::String(wrapped)});
   ASSERT_TRUE(existing.success) << existing.code << " " << existing.message;
@@ -657,6 +658,71 @@ TEST_F(AuthPluginEmulatorTest, EmailLinkSignInThroughTheChannels) {
   ASSERT_TRUE(credential.success) << credential.code << credential.message;
   EXPECT_EQ(As<PigeonUserCredential>(credential).user()->user_info().uid(),
             uid);
+}
+
+// A phone sign-in through the channels: the verification's event channel,
+// the code the emulator "sent", the credential map. Then the same with
+// the reCAPTCHA step in a browser (the stand-in widget; the emulator takes
+// any token).
+TEST_F(AuthPluginEmulatorTest, PhoneSignInThroughTheChannels) {
+  const auto [state, token] = Listen();
+  EXPECT_EQ(Event(state, 0), "");
+  auto verify = [this](const std::string& number) {
+    Answer channel =
+        Call(HostChannel("verifyPhoneNumber"),
+             {wire::Record(
+                 145, {wire::String(number), wire::Int32(600000), wire::Null(),
+                       wire::Null(), wire::Null(), wire::Null()})});
+    EXPECT_TRUE(channel.success) << channel.code << " " << channel.message;
+    const std::string name = std::get<std::string>(channel.value);
+    harness_->Send(name, EncodeMethodCall("listen"));
+    std::vector<wire::Bytes> events =
+        harness_->WaitForSent(name, 1, std::chrono::seconds(60));
+    std::optional<Envelope> sent =
+        events.empty() ? std::nullopt : DecodeEnvelope(events[0]);
+    EXPECT_TRUE(sent && sent->kind == Envelope::kSuccess);
+    if (!sent) return std::string();
+    const auto& event = std::get<EncodableMap>(sent->value);
+    EXPECT_EQ(event.at(EncodableValue("name")),
+              EncodableValue("Auth#phoneCodeSent"));
+    // Done with the stream: cancelling it ends the verification's wait.
+    harness_->Send(name, EncodeMethodCall("cancel"));
+    return std::get<std::string>(event.at(EncodableValue("verificationId")));
+  };
+  auto sign_in = [this](const std::string& verification_id) {
+    return SignInWithCredential(
+        {wire::String("signInMethod"), wire::String("phone"),
+         wire::String("verificationId"), wire::String(verification_id),
+         wire::String("smsCode"),
+         wire::String(firebase::test::EmulatorVerificationCode(
+             address_, verification_id))});
+  };
+
+  const std::string number = firebase::test::UniquePhoneNumber();
+  Answer signed_in = sign_in(verify(number));
+  ASSERT_TRUE(signed_in.success) << signed_in.code << " " << signed_in.message;
+  const PigeonUserCredential credential = As<PigeonUserCredential>(signed_in);
+  ASSERT_NE(credential.user(), nullptr);
+  EXPECT_EQ(credential.user()->user_info().phone_number(), number);
+  const std::string uid = credential.user()->user_info().uid();
+  EXPECT_EQ(Event(state, 1), uid);
+  Answer reloaded = Call(UserChannel("reload"), {});
+  ASSERT_TRUE(reloaded.success);
+  const PigeonUserDetails details = As<PigeonUserDetails>(reloaded);
+  ASSERT_EQ(details.provider_data().size(), 1u);
+  EXPECT_EQ(std::get<EncodableMap>(details.provider_data()[0])
+                .at(EncodableValue("providerId")),
+            EncodableValue("phone"));
+
+  ASSERT_TRUE(Call(HostChannel("signOut"), {}).success);
+  firebase::test::ConfigDir config;
+  config.Write(
+      "google-services-desktop.json",
+      firebase::test::BrowserStepConfig(firebase::test::RecaptchaBrowser()));
+  firebase::test::RecaptchaStandIn stand_in;
+  Answer again = sign_in(verify(number));
+  ASSERT_TRUE(again.success) << again.code << " " << again.message;
+  EXPECT_EQ(As<PigeonUserCredential>(again).user()->user_info().uid(), uid);
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ const char* ErrorCodeText(auth::AuthError error) {
       return "quota-exceeded";
     case auth::kAuthErrorSessionExpired:
       return "session-expired";
+    case auth::kAuthErrorCaptchaCheckFailed:
+      return "captcha-check-failed";
     case auth::kAuthErrorInvalidAppCredential:
       return "invalid-app-credential";
     case auth::kAuthErrorMissingAppCredential:

@@ -58,6 +58,7 @@ TEST(ErrorCodeTextTest, KnownValuesHaveTheirCodesAndTheRestUnknownError) {
       {37, "missing-email"},
       {39, "quota-exceeded"},
       {41, "session-expired"},
+      {44, "captcha-check-failed"},
       {45, "invalid-app-credential"},
       {46, "missing-app-credential"},
       {48, "invalid-continue-uri"},

@@ -1,7 +1,11 @@
 #include "bridges/auth/engine_arguments.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <utility>
+
+#include "bridges/auth/conversions.h"
+#include "bridges/auth/phone_stream.h"
 
 namespace firebase_auth_windows {
 
@@ -39,6 +43,16 @@ class MapReader {
     return *text;
   }
 
+  // An integer (32 or 64 bits), or nothing when the key is missing or
+  // holds another type.
+  std::optional<int64_t> OptionalInteger(const char* key) const {
+    auto it = map_.find(EncodableValue(key));
+    if (it == map_.end()) return std::nullopt;
+    if (const auto* small = std::get_if<int32_t>(&it->second)) return *small;
+    if (const auto* large = std::get_if<int64_t>(&it->second)) return *large;
+    return std::nullopt;
+  }
+
   // A value the sign-in method needs that was absent.
   void Need(const std::optional<std::string>& value, const char* key,
             const std::string& method) {
@@ -73,6 +87,30 @@ FlutterError Failed(const std::optional<std::string>& failure) {
   return FlutterError(*failure, "Error");
 }
 
+// A phone credential: a verification's ID and code, or the token of one
+// the plugin keeps, which this use takes.
+ErrorOr<auth::Credential> PhoneCredential(MapReader* reader) {
+  if (std::optional<int64_t> token = reader->OptionalInteger(kTokenKey)) {
+    std::optional<auth::Credential> kept;
+    if (*token > 0 && *token <= INT32_MAX) {
+      kept = TakePhoneCredential(static_cast<int32_t>(*token));
+    }
+    if (!kept) {
+      return FlutterError(
+          ErrorCodeText(auth::kAuthErrorInvalidCredential),
+          "The phone credential of this token was used already, or never "
+          "made.");
+    }
+    return *kept;
+  }
+  std::optional<std::string> verification_id =
+      reader->Required(kVerificationIdKey);
+  std::optional<std::string> sms_code = reader->Required(kSmsCodeKey);
+  if (reader->failure()) return Failed(reader->failure());
+  return auth::PhoneAuthProvider::GetCredential(verification_id->c_str(),
+                                                sms_code->c_str());
+}
+
 }  // namespace
 
 ErrorOr<auth::Credential> CredentialFromMap(const EncodableMap& input) {
@@ -88,6 +126,7 @@ ErrorOr<auth::Credential> CredentialFromMap(const EncodableMap& input) {
     return auth::EmailAuthProvider::GetCredential(email->c_str(),
                                                   secret->c_str());
   }
+  if (*method == auth::kProviderIdPhone) return PhoneCredential(&reader);
   if (*method == kEmailLinkKey) {
     std::optional<std::string> email = reader.Required(kEmailKey);
     std::optional<std::string> link = reader.Required(kEmailLinkKey);
@@ -155,12 +194,19 @@ ErrorOr<auth::Credential> PhoneCredentialFromMap(const EncodableMap& input) {
     return Failed("Unsupported sign-in method for phone number update: " +
                   *method);
   }
-  reader.Required(kVerificationIdKey);
-  reader.Required(kSmsCodeKey);
-  if (reader.failure()) return Failed(reader.failure());
-  // The two values are checked, not carried: the engine refuses every
-  // phone-number update.
-  return auth::Credential();
+  return PhoneCredential(&reader);
+}
+
+auth::PhoneVerificationOptions PhoneVerificationOptionsFromPigeon(
+    const PigeonVerifyPhoneNumberRequest& request) {
+  auth::PhoneVerificationOptions options;
+  options.phone_number = request.phone_number().value_or("");
+  options.timeout_ms = request.timeout();
+  options.auto_retrieved_sms_code =
+      request.auto_retrieved_sms_code_for_testing().value_or("");
+  options.multi_factor = request.multi_factor_info_id().has_value() ||
+                         request.multi_factor_session_id().has_value();
+  return options;
 }
 
 auth::FederatedOAuthProvider ProviderFromPigeon(

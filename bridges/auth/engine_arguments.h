@@ -8,6 +8,7 @@
 #include "firebase/auth/action_code.h"
 #include "firebase/auth/auth.h"
 #include "firebase/auth/credential.h"
+#include "firebase/auth/phone_verification.h"
 #include "firebase/auth/user.h"
 #include "platform/flutter/encodable_value.h"
 
@@ -31,21 +32,32 @@ inline constexpr char kRawNonceKey[] = "rawNonce";
 inline constexpr char kVerificationIdKey[] = "verificationId";
 inline constexpr char kSmsCodeKey[] = "smsCode";
 inline constexpr char kEmailLinkKey[] = "emailLink";
+// A phone credential kept by the plugin (KeepPhoneCredential).
+inline constexpr char kTokenKey[] = "token";
 
 // A credential map turned into an engine credential, or the answer to give
 // when it cannot be (a required key missing or not a string, a token the
 // sign-in method needs absent): [text, "Error", null], before the engine is
 // asked. "emailLink" takes the address under "email" and the link under
-// "emailLink". Sign-in methods this host does not know give the invalid
+// "emailLink". "phone" takes "verificationId" and "smsCode", or the
+// integer "token" of a credential the plugin keeps (taken away by this
+// use; a token not kept, or no longer, answers ["invalid-credential",
+// text, null]). Sign-in methods this host does not know give the invalid
 // Credential(), which the engine refuses.
 ErrorOr<firebase::auth::Credential> CredentialFromMap(
     const flutter::EncodableMap& input);
 
-// For a phone-number update: the map must name the "phone" sign-in method
-// and carry a verification id and code; the credential is always the
-// invalid one (the engine refuses every phone-number update).
+// For a phone-number update: as CredentialFromMap, and the map must name
+// the "phone" sign-in method.
 ErrorOr<firebase::auth::Credential> PhoneCredentialFromMap(
     const flutter::EncodableMap& input);
+
+// The engine's options of a verifyPhoneNumber request: the number (empty
+// when absent), the time-out, the testing code; either multi-factor field
+// asks for a second factor. The resending token is not used: a code is
+// sent again by asking again.
+firebase::auth::PhoneVerificationOptions PhoneVerificationOptionsFromPigeon(
+    const PigeonVerifyPhoneNumberRequest& request);
 
 // Provider id, the string scopes in order and the string-to-string custom
 // parameters; other elements are skipped.

@@ -1,12 +1,16 @@
 #include "bridges/auth/firebase_auth_plugin.h"
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "bridges/auth/conversions.h"
 #include "bridges/auth/engine_arguments.h"
+#include "bridges/auth/phone_stream.h"
 #include "bridges/auth/stream_handlers.h"
 #include "firebase/app/app.h"
 #include "firebase/app/library_registry.h"
@@ -38,6 +42,11 @@ struct StreamRegistry {
   std::mutex mutex;
   flutter::BinaryMessenger* messenger = nullptr;
   std::set<std::string> channels;
+  // The phone verifications' channels, each with the flag its stream sets
+  // once it has ended: such channels are let go at the next
+  // verifyPhoneNumber.
+  uint64_t next_phone_channel = 1;
+  std::map<std::string, std::shared_ptr<std::atomic<bool>>> phone_channels;
 };
 
 StreamRegistry& Streams() {
@@ -61,11 +70,6 @@ FlutterError InvalidCredentialError() {
       auth::GetAuthErrorMessage(auth::kAuthErrorInvalidCredential);
   return FlutterError(ErrorCodeText(auth::kAuthErrorInvalidCredential),
                       message != nullptr ? message : "");
-}
-
-FlutterError Unimplemented(const char* message) {
-  return FlutterError(kUnimplementedCode, message,
-                      flutter::EncodableValue(false));
 }
 
 // Settings sent with an e-mail request, when there are any.
@@ -200,6 +204,49 @@ ErrorOr<std::string> RegisterStream(const AuthPigeonFirebaseApp& app,
   return name;
 }
 
+// Makes the event channel of one phone verification on the registering
+// messenger, registered before its name is answered; the verification
+// starts when the interface code listens. Channels of verifications that
+// have ended are let go here, on the platform thread.
+ErrorOr<std::string> RegisterPhoneStream(
+    auth::Auth* auth, auth::PhoneVerificationOptions options) {
+  StreamRegistry& streams = Streams();
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  flutter::BinaryMessenger* messenger;
+  std::string name;
+  std::vector<std::string> finished;
+  {
+    std::lock_guard<std::mutex> lock(streams.mutex);
+    messenger = streams.messenger;
+    if (messenger == nullptr) {
+      return FlutterError("no-messenger",
+                          "The plugin is not registered with a messenger.");
+    }
+    name = std::string(kEventChannelPrefix) + kPhoneChannelWord +
+           std::to_string(streams.next_phone_channel++);
+    for (auto it = streams.phone_channels.begin();
+         it != streams.phone_channels.end();) {
+      if (*it->second) {
+        finished.push_back(it->first);
+        streams.channels.erase(it->first);
+        it = streams.phone_channels.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    streams.channels.insert(name);
+    streams.phone_channels.emplace(name, ended);
+  }
+  for (const std::string& channel : finished) {
+    messenger->SetMessageHandler(channel, nullptr);
+  }
+  flutter::EventChannel<flutter::EncodableValue> channel(
+      messenger, name, &flutter::StandardMethodCodec::GetInstance());
+  channel.SetStreamHandler(
+      std::make_unique<PhoneStreamHandler>(auth, std::move(options), ended));
+  return name;
+}
+
 }  // namespace
 
 flutter::BinaryMessenger* registered_messenger() {
@@ -235,9 +282,9 @@ FirebaseAuthPlugin::FirebaseAuthPlugin(flutter::BinaryMessenger* messenger)
 }
 
 FirebaseAuthPlugin::~FirebaseAuthPlugin() {
-  // The host is closing: browser sign-ins end (as cancelled) while their
-  // answers can still be sent.
-  firebase::auth::Auth::EndProviderSignIns();
+  // The host is closing: browser sign-ins and phone verifications end (as
+  // cancelled) while their answers and events can still be sent.
+  firebase::auth::Auth::EndBrowserSteps();
   // The handlers point at this object, and the event channels' sinks at
   // the messenger, which goes with the registrar: none may outlive either.
   FirebaseAuthHostApi::InstallHandlers(messenger_, nullptr);
@@ -249,6 +296,7 @@ FirebaseAuthPlugin::~FirebaseAuthPlugin() {
     if (streams.messenger != messenger_) return;
     streams.messenger = nullptr;
     channels.swap(streams.channels);
+    streams.phone_channels.clear();
   }
   // Destroying a handler removes its listener, waiting for a notification
   // in progress; after this no event can reach the messenger.
@@ -519,10 +567,13 @@ void FirebaseAuthPlugin::VerifyPasswordResetCode(
 }
 
 void FirebaseAuthPlugin::VerifyPhoneNumber(
-    const AuthPigeonFirebaseApp&, const PigeonVerifyPhoneNumberRequest&,
+    const AuthPigeonFirebaseApp& app,
+    const PigeonVerifyPhoneNumberRequest& request,
     ValueResult<std::string> result) {
-  result(Unimplemented(
-      "VerifyPhoneNumber is not available on this platform yet."));
+  auth::Auth* auth = AuthForApp(app);
+  if (auth == nullptr) return result(NoAppError(app.app_name()));
+  result(
+      RegisterPhoneStream(auth, PhoneVerificationOptionsFromPigeon(request)));
 }
 
 void FirebaseAuthPlugin::RevokeTokenWithAuthorizationCode(
@@ -734,12 +785,14 @@ void FirebaseAuthPlugin::UpdatePhoneNumber(
   if (converted.has_error()) return result(converted.error());
   InTurn(auth, [auth, credential = std::move(converted).TakeValue(),
                 result = std::move(result)] {
+    auth::User user = CurrentUserNow(auth);
     AnswerValue(
-        CurrentUserNow(auth).UpdatePhoneNumberCredential(credential), result,
-        [](const Future<auth::User>& done) {
-          return UserDetailsFromUser(*done.result());
+        user.UpdatePhoneNumberCredential(credential), result,
+        [auth](const Future<auth::User>&) {
+          return FromSignedInUser(
+              auth, [&] { return UserDetailsFromUser(CurrentUserNow(auth)); });
         },
-        UserUnbacked());
+        UserUnbacked(user, credential));
   });
 }
 

@@ -22,15 +22,13 @@ inline constexpr char kLibraryVersion[] = "5.5.1";
 
 // Error codes of the bridge's own: a request naming no registered app, a
 // user operation while nobody is signed in, an emulator address the engine
-// refuses, an app name no event channel can carry, an operation this
-// platform does not offer.
+// refuses, an app name no event channel can carry.
 inline constexpr char kNoAppCode[] = "no-app";
 inline constexpr char kNoSignedInUserCode[] = "no-signed-in-user";
 inline constexpr char kNoSignedInUserMessage[] =
     "No user is currently signed in.";
 inline constexpr char kInvalidEmulatorCode[] = "invalid-emulator-address";
 inline constexpr char kInvalidAppNameCode[] = "invalid-app-name";
-inline constexpr char kUnimplementedCode[] = "unimplemented";
 
 // The messenger of the registrar that registered the plugin, on which the
 // event channels are made; null before registration and once the plugin

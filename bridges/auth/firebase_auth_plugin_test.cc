@@ -72,6 +72,12 @@ wire::Bytes Error(const std::string& code, const std::string& message) {
   return wire::List({wire::String(code), wire::String(message), wire::Null()});
 }
 
+firebase::test::HttpReply Reply(const std::string& body) {
+  firebase::test::HttpReply reply;
+  reply.body = body;
+  return reply;
+}
+
 // The decoded one-element success reply, or nothing.
 std::optional<EncodableValue> Success(const wire::Bytes& reply) {
   std::unique_ptr<EncodableValue> value =
@@ -183,20 +189,6 @@ TEST_F(FirebaseAuthPluginTest, ArgumentFailuresAnswerBeforeTheOperation) {
               HasSubstr("Unable to decode message on channel " +
                         HostChannel("signOut")));
   EXPECT_EQ(RequestCount(), 0u);
-}
-
-TEST_F(FirebaseAuthPluginTest, UnavailableOperationsAnswerUnimplemented) {
-  // Answered without looking at the app.
-  EXPECT_EQ(
-      Send(HostChannel("verifyPhoneNumber"),
-           wire::List({App("no such app"),
-                       wire::Record(
-                           145, {wire::Null(), wire::Int32(5), wire::Null(),
-                                 wire::Null(), wire::Null(), wire::Null()})})),
-      wire::List({wire::String("unimplemented"),
-                  wire::String("VerifyPhoneNumber is not available on this "
-                               "platform yet."),
-                  wire::Bool(false)}));
 }
 
 // Each action-code channel: the request the service gets, and the answer
@@ -697,16 +689,196 @@ TEST_F(FirebaseAuthPluginTest, PhoneNumberUpdates) {
                                              wire::String("v")})}));
   EXPECT_EQ(std::get<EncodableList>(*DecodeMessage(without_code)).at(1),
             EncodableValue("Error"));
-  // Complete: the engine refuses phone numbers (25, no code of its own).
-  const wire::Bytes refused = Send(
+  // Complete: the number goes on the signed-in user, whose details come
+  // back.
+  session_.service().SetReply(
+      FakeAuthService::kSignInWithPhoneNumber,
+      Reply(R"({"localId":"uid-p","idToken":"token-p2","expiresIn":"3600"})"));
+  session_.service().SetReply(
+      FakeAuthService::kGetAccountInfo,
+      Reply(R"({"users":[{"localId":"uid-p","phoneNumber":"+15550100"}]})"));
+  const wire::Bytes updated = Send(
       channel,
       wire::List(
           {App(),
            wire::Map({wire::String("signInMethod"), wire::String("phone"),
                       wire::String("smsCode"), wire::String("1"),
                       wire::String("verificationId"), wire::String("v")})}));
-  EXPECT_EQ(std::get<EncodableList>(*DecodeMessage(refused)).at(0),
-            EncodableValue("unknown-error"));
+  std::optional<EncodableValue> details = Success(updated);
+  ASSERT_TRUE(details) << ::testing::PrintToString(updated);
+  std::optional<PigeonUserDetails> user =
+      pigeon::ReadAs<PigeonUserDetails>(*details);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->user_info().phone_number(), "+15550100");
+  EXPECT_EQ(BodyMember(session_.service().requests().back(), "idToken"),
+            "token-p2");
+}
+
+// --- Phone verification through its event channel (the fake service is
+// reached as an emulator: no reCAPTCHA step).
+
+// A PigeonVerifyPhoneNumberRequest.
+wire::Bytes PhoneRequest(const std::string& number, int32_t timeout_ms,
+                         const wire::Bytes& test_code = wire::Null(),
+                         const wire::Bytes& factor = wire::Null()) {
+  return wire::Record(145, {wire::String(number), wire::Int32(timeout_ms),
+                            wire::Int64(7), test_code, factor, wire::Null()});
+}
+
+// The map of one phone event; an empty map for the stream's end.
+EncodableMap PhoneEvent(const wire::Bytes& bytes) {
+  if (bytes.empty()) return EncodableMap();
+  std::optional<Envelope> envelope = DecodeEnvelope(bytes);
+  EXPECT_TRUE(envelope && envelope->kind == Envelope::kSuccess);
+  if (!envelope) return EncodableMap();
+  const auto* map = std::get_if<EncodableMap>(&envelope->value);
+  EXPECT_NE(map, nullptr);
+  return map != nullptr ? *map : EncodableMap();
+}
+
+EncodableValue At(const EncodableMap& map, const std::string& key) {
+  auto it = map.find(EncodableValue(key));
+  return it == map.end() ? EncodableValue("<absent>") : it->second;
+}
+
+class PhoneChannelTest : public FirebaseAuthPluginTest {
+ protected:
+  PhoneChannelTest() {
+    session_.service().SetReply(FakeAuthService::kSendVerificationCode,
+                                Reply(R"({"sessionInfo":"session-1"})"));
+  }
+  // Asks for a verification; the channel named in the answer.
+  std::string Verify(const wire::Bytes& request) {
+    std::optional<EncodableValue> name = Success(
+        Send(HostChannel("verifyPhoneNumber"), wire::List({App(), request})));
+    EXPECT_TRUE(name);
+    return name ? std::get<std::string>(*name) : "";
+  }
+  // Listens, and gives the events (with the end, an empty map) once
+  // `count` have come.
+  std::vector<EncodableMap> Events(const std::string& channel, size_t count) {
+    std::vector<EncodableMap> events;
+    for (const wire::Bytes& bytes : harness_.WaitForSent(channel, count)) {
+      events.push_back(PhoneEvent(bytes));
+    }
+    return events;
+  }
+  void Listen(const std::string& channel) {
+    std::optional<Envelope> listened = DecodeEnvelope(
+        harness_.Send(channel, EncodeMethodCall("listen")).bytes);
+    ASSERT_TRUE(listened);
+    EXPECT_EQ(listened->kind, Envelope::kSuccess);
+  }
+};
+
+TEST_F(PhoneChannelTest, CodeSentThenTimeoutAndTheStreamEnds) {
+  const std::string channel = Verify(PhoneRequest("+15550100", 50));
+  EXPECT_EQ(channel,
+            "firebase_auth_plugin/phone/" +
+                channel.substr(sizeof("firebase_auth_plugin/phone/") - 1));
+  // Registered before the answer; nothing sent before the listen.
+  EXPECT_EQ(RequestCount(), 0u);
+  Listen(channel);
+  std::vector<EncodableMap> events = Events(channel, 3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0],
+            (EncodableMap{
+                {EncodableValue("name"), EncodableValue("Auth#phoneCodeSent")},
+                {EncodableValue("verificationId"), EncodableValue("session-1")},
+                {EncodableValue("forceResendingToken"), EncodableValue()}}));
+  EXPECT_EQ(
+      events[1],
+      (EncodableMap{
+          {EncodableValue("name"),
+           EncodableValue("Auth#phoneCodeAutoRetrievalTimeout")},
+          {EncodableValue("verificationId"), EncodableValue("session-1")}}));
+  EXPECT_TRUE(events[2].empty()) << "the stream ends";
+  EXPECT_EQ(BodyMember(session_.service().requests()[0], "phoneNumber"),
+            "+15550100");
+
+  // An ended verification's channel goes with the next verification.
+  Verify(PhoneRequest("+15550100", 50));
+  EXPECT_TRUE(harness_.Send(channel, EncodeMethodCall("listen")).bytes.empty());
+  EXPECT_EQ(Send(HostChannel("verifyPhoneNumber"),
+                 wire::List({App("no such app"), PhoneRequest("+1", 5)})),
+            Error("no-app", "No app named 'no such app' is registered."));
+}
+
+// The testing code: a completed event whose token signs in once.
+TEST_F(PhoneChannelTest, ACompletedVerificationsTokenSignsInOnce) {
+  const std::string channel =
+      Verify(PhoneRequest("+15550100", 60000, wire::String("123456")));
+  Listen(channel);
+  std::vector<EncodableMap> events = Events(channel, 3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(At(events[1], "name"),
+            EncodableValue("Auth#phoneVerificationCompleted"));
+  EXPECT_EQ(At(events[1], "smsCode"), EncodableValue("123456"));
+  const EncodableValue token = At(events[1], "token");
+  ASSERT_TRUE(std::holds_alternative<int32_t>(token));
+  EXPECT_TRUE(events[2].empty());
+
+  session_.service().SetReply(
+      FakeAuthService::kSignInWithPhoneNumber,
+      Reply(R"({"localId":"uid-ph","idToken":"token-ph","expiresIn":"3600",)"
+            R"("isNewUser":true})"));
+  session_.service().SetReply(
+      FakeAuthService::kGetAccountInfo,
+      Reply(FakeAuthService::AccountInfoBody("uid-ph")));
+  const wire::Bytes credential =
+      wire::Map({wire::String("signInMethod"), wire::String("phone"),
+                 wire::String("token"), wire::Int32(std::get<int32_t>(token)),
+                 wire::String("smsCode"), wire::String("123456")});
+  ASSERT_TRUE(Success(Send(HostChannel("signInWithCredential"),
+                           wire::List({App(), credential}))));
+  const auto requests = session_.service().requests();
+  EXPECT_EQ(BodyMember(requests[requests.size() - 2], "sessionInfo"),
+            "session-1");
+  EXPECT_EQ(BodyMember(requests[requests.size() - 2], "code"), "123456");
+  // Used: refused, before the engine.
+  const size_t sent = RequestCount();
+  const wire::Bytes again = Send(HostChannel("signInWithCredential"),
+                                 wire::List({App(), credential}));
+  EXPECT_EQ(std::get<EncodableList>(*DecodeMessage(again)).at(0),
+            EncodableValue("invalid-credential"));
+  EXPECT_EQ(RequestCount(), sent);
+}
+
+TEST_F(PhoneChannelTest, FailuresAndCancellation) {
+  // A second factor: a failed event, its error with the details the
+  // interface code reads.
+  const std::string refused = Verify(
+      PhoneRequest("+15550100", 50, wire::Null(), wire::String("factor-1")));
+  Listen(refused);
+  std::vector<EncodableMap> events = Events(refused, 2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(At(events[0], "name"),
+            EncodableValue("Auth#phoneVerificationFailed"));
+  const EncodableMap error = std::get<EncodableMap>(At(events[0], "error"));
+  EXPECT_EQ(At(error, "code"), EncodableValue("unknown-error"));
+  EXPECT_THAT(std::get<std::string>(At(error, "message")),
+              HasSubstr("second factor is not supported"));
+  const EncodableMap details = std::get<EncodableMap>(At(error, "details"));
+  EXPECT_EQ(At(details, "code"), At(error, "code"));
+  EXPECT_EQ(At(details, "message"), At(error, "message"));
+  EXPECT_TRUE(events[1].empty());
+  EXPECT_EQ(RequestCount(), 0u);
+
+  // Cancelled while it waits for the time-out: nothing more is sent.
+  const std::string waiting = Verify(PhoneRequest("+15550100", 600000));
+  Listen(waiting);
+  ASSERT_EQ(Events(waiting, 1).size(), 1u);
+  harness_.Send(waiting, EncodeMethodCall("cancel"));
+  EXPECT_EQ(
+      harness_.WaitForSent(waiting, 2, std::chrono::milliseconds(200)).size(),
+      1u);
+  // A listen after that starts nothing again.
+  Listen(waiting);
+  std::vector<EncodableMap> late = Events(waiting, 3);
+  ASSERT_EQ(late.size(), 3u);
+  EXPECT_EQ(At(std::get<EncodableMap>(At(late[1], "error")), "code"),
+            EncodableValue("cancelled"));
+  EXPECT_EQ(RequestCount(), 1u);
 }
 
 TEST_F(FirebaseAuthPluginTest, ProfileUpdatesFollowTheChangeFlags) {

@@ -297,7 +297,7 @@ Auth::~Auth() {
   DeleteInternal();
 }
 
-void Auth::EndProviderSignIns() {
+void Auth::EndBrowserSteps() {
   // No Auth goes away meanwhile.
   MutexLock lock(Auths().lifecycle_mutex);
   std::vector<Auth*> auths;
@@ -307,8 +307,9 @@ void Auth::EndProviderSignIns() {
   }
   for (Auth* auth : auths) {
     if (auth->auth_data_ != nullptr) {
-      auth->auth_data_->auth_impl->provider_flows.EndAll(
-          "the application is closing.");
+      AuthImpl* impl = auth->auth_data_->auth_impl.get();
+      impl->provider_flows.EndAll("the application is closing.");
+      impl->phone_verifications.EndAll("the application is closing.");
     }
   }
 }
@@ -328,8 +329,10 @@ void Auth::DeleteInternal() {
   // Nothing this Auth sent is waited for any more: transfers in flight
   // end as cancelled, and jobs still queued fail theirs at once.
   data->auth_impl->transfers->Cancel();
-  // Browser sign-ins end as cancelled; their threads are gone after this.
+  // Browser sign-ins and phone verifications end as cancelled; their
+  // threads are gone after this.
   data->auth_impl->provider_flows.EndAll("the Auth was deleted.");
+  data->auth_impl->phone_verifications.EndAll("the Auth was deleted.");
   // The refresher next, while the worker runs: a renewal it has started
   // is a job that only a running worker completes, and it is then waited
   // for below like every pending operation.
@@ -457,6 +460,29 @@ void Auth::set_settings(const AuthSettings& settings) {
   AuthImpl* impl = auth_data_->auth_impl.get();
   MutexLock lock(impl->settings_mutex);
   impl->settings = settings;
+}
+
+bool EmulatorInUse(AuthData* auth_data) {
+  AuthImpl* impl = auth_data->auth_impl.get();
+  {
+    MutexLock lock(impl->settings_mutex);
+    if (!impl->emulator_address.empty()) return true;
+  }
+  return !EnvironmentEmulatorAddress().empty();
+}
+
+uint64_t Auth::VerifyPhoneNumber(
+    const PhoneVerificationOptions& options,
+    std::shared_ptr<PhoneVerificationListener> listener) {
+  if (!FIREBASE_ASSERT(auth_data_ != nullptr && listener != nullptr)) return 0;
+  return auth_data_->auth_impl->phone_verifications.Start(auth_data_, options,
+                                                          std::move(listener));
+}
+
+void Auth::CancelPhoneVerification(uint64_t id) {
+  if (auth_data_ == nullptr) return;
+  auth_data_->auth_impl->phone_verifications.Cancel(
+      id, "the verification was cancelled.");
 }
 
 std::string LanguageCode(AuthData* auth_data) {

@@ -2,6 +2,7 @@
 #define FIREBASE_AUTH_AUTH_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "firebase/auth/auth_error.h"
 #include "firebase/auth/auth_result.h"
 #include "firebase/auth/credential.h"
+#include "firebase/auth/phone_verification.h"
 #include "firebase/auth/user.h"
 #include "firebase/base/mutex.h"
 #include "firebase/futures/future.h"
@@ -229,10 +231,23 @@ class Auth {
   // ends as cancelled.
   void SignOut();
 
-  // Ends the browser sign-ins of every Auth as cancelled and waits for
-  // them: for the host's close. Must not be called from a completion
-  // callback.
-  static void EndProviderSignIns();
+  // Has a code sent by SMS to a phone number and tells `listener` what
+  // becomes of it (see PhoneVerifications): the reCAPTCHA step in the
+  // system browser first, unless the emulator is in use or the settings
+  // disable app verification for testing. Returns at once with the
+  // verification's number for CancelPhoneVerification (0 after LogAssert
+  // when the listener is null).
+  uint64_t VerifyPhoneNumber(
+      const PhoneVerificationOptions& options,
+      std::shared_ptr<PhoneVerificationListener> listener);
+  // Ends a verification still running as cancelled (its listener hears
+  // so); returns at once.
+  void CancelPhoneVerification(uint64_t id);
+
+  // Ends the browser sign-ins and phone verifications of every Auth as
+  // cancelled and waits for them: for the host's close. Must not be called
+  // from a completion callback or a verification's listener.
+  static void EndBrowserSteps();
 
   // The engine's state, for the engine's own parts (user operations,
   // persistence, bridges' tests); null once deletion has begun.

@@ -11,6 +11,7 @@
 
 #include "firebase/auth/after_load_queue.h"
 #include "firebase/auth/auth.h"
+#include "firebase/auth/phone_verification.h"
 #include "firebase/auth/provider_flow.h"
 #include "firebase/auth/user.h"
 #include "firebase/auth/user_data.h"
@@ -169,6 +170,8 @@ struct AuthImpl {
       std::make_shared<rest::TransferGroup>();
   // Sign-ins through the system browser in progress.
   ProviderFlows provider_flows;
+  // Phone verifications in progress.
+  PhoneVerifications phone_verifications;
   // The scheduler's thread, set by its first job: current_user() there
   // must not wait for the load, whose notification is a later job.
   std::atomic<std::thread::id> worker_thread{};
@@ -243,6 +246,10 @@ void NotifyAllListenersUnlessDestructing(AuthData* auth_data);
 // goes unencrypted to the emulator).
 std::string EmulatorAddressForRequest(App& app,
                                       const std::string& environment_address);
+
+// Whether this Auth's requests go to an emulator (UseEmulator, or the
+// environment).
+bool EmulatorInUse(AuthData* auth_data);
 
 // The Auth language code when not empty; for the requests that send it.
 std::string LanguageCode(AuthData* auth_data);

@@ -15,7 +15,7 @@
 #include "firebase/auth/auth_response.h"
 #include "firebase/auth/emulator_address.h"
 #include "firebase/auth/requests.h"
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/rest/transport_curl.h"
 #include "firebase/util/base64.h"
 #include "testing/auth_worker.h"
@@ -27,6 +27,9 @@
 
 namespace firebase {
 namespace auth {
+
+using browser::PercentEncode;
+using browser::QueryParameter;
 namespace {
 
 using firebase::test::WaitForFuture;

@@ -68,6 +68,10 @@ constexpr ServiceErrorString kServiceErrorStrings[] = {
     {"MISSING_CONTINUE_URI", kAuthErrorMissingContinueUri},
     {"UNAUTHORIZED_DOMAIN", kAuthErrorUnauthorizedDomain},
     {"RESET_PASSWORD_EXCEED_LIMIT", kAuthErrorTooManyRequests},
+    // Phone verification: the reCAPTCHA token was refused, or none came
+    // with the request.
+    {"CAPTCHA_CHECK_FAILED", kAuthErrorCaptchaCheckFailed},
+    {"MISSING_APP_CREDENTIAL", kAuthErrorMissingAppCredential},
 };
 
 constexpr const char kUserTokenMessage[] =
@@ -169,6 +173,11 @@ constexpr AuthErrorMessage kAuthErrorMessages[] = {
     {kAuthErrorSessionExpired,
      "The sms code has expired. Please re-send the verification code to try "
      "again."},
+    {kAuthErrorCaptchaCheckFailed,
+     "The reCAPTCHA response is invalid, has expired or was already used, or "
+     "its domain is not among the project's authorized domains."},
+    {kAuthErrorMissingAppCredential,
+     "The phone verification request is missing a reCAPTCHA response."},
     {kAuthErrorInvalidContinueUri,
      "The continue URL provided in the request is invalid."},
     {kAuthErrorMissingContinueUri,

@@ -54,6 +54,7 @@ enum AuthError : int32_t {
   kAuthErrorMissingPassword = 38,
   kAuthErrorQuotaExceeded = 39,
   kAuthErrorSessionExpired = 41,
+  kAuthErrorCaptchaCheckFailed = 44,
   kAuthErrorInvalidAppCredential = 45,
   kAuthErrorMissingAppCredential = 46,
   kAuthErrorInvalidContinueUri = 48,

@@ -11,9 +11,10 @@ namespace {
 
 TEST(AuthErrorTest, TablesHoldEachEntryOnce) {
   // 45 strings of the service plus INVALID_LOGIN_CREDENTIALS,
-  // INVALID_REFRESH_TOKEN and six of the e-mail actions; 55 messages.
-  EXPECT_EQ(ServiceErrorStrings().size(), 53u);
-  EXPECT_EQ(AuthErrorMessages().size(), 55u);
+  // INVALID_REFRESH_TOKEN, six of the e-mail actions and two of phone
+  // verification; 57 messages.
+  EXPECT_EQ(ServiceErrorStrings().size(), 55u);
+  EXPECT_EQ(AuthErrorMessages().size(), 57u);
   std::set<std::string> texts;
   for (const ServiceErrorString& row : ServiceErrorStrings()) {
     EXPECT_TRUE(texts.insert(row.text).second) << row.text;
@@ -58,6 +59,17 @@ TEST(AuthErrorTest, MappingRulesInOrder) {
       {"UNAUTHORIZED_DOMAIN : Domain not allowlisted by project", "",
        kAuthErrorUnauthorizedDomain},
       {"RESET_PASSWORD_EXCEED_LIMIT", "", kAuthErrorTooManyRequests},
+      {"CAPTCHA_CHECK_FAILED : Recaptcha verification failed - EXPIRED", "",
+       kAuthErrorCaptchaCheckFailed},
+      {"MISSING_APP_CREDENTIAL", "", kAuthErrorMissingAppCredential},
+      // The service's word for a wrong reCAPTCHA token is the app's.
+      {"INVALID_APP_CREDENTIAL", "", kAuthErrorAppNotAuthorized},
+      {"INVALID_SESSION_INFO", "", kAuthErrorInvalidVerificationId},
+      {"INVALID_CODE", "", kAuthErrorInvalidVerificationCode},
+      {"SESSION_EXPIRED", "", kAuthErrorSessionExpired},
+      {"INVALID_PHONE_NUMBER : Invalid format.", "",
+       kAuthErrorInvalidPhoneNumber},
+      {"QUOTA_EXCEEDED : Exceeded quota.", "", kAuthErrorQuotaExceeded},
       {"INVALID_EMAIL : The email provided does not match the sign-in email "
        "address.",
        "", kAuthErrorInvalidEmail},

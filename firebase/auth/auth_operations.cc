@@ -12,8 +12,9 @@ namespace auth {
 
 const char kUnsupportedOnDesktopMessage[] =
     "Operation is not supported on non-mobile systems.";
-const char kPhoneAuthUnsupportedMessage[] =
-    "Phone Auth is not supported on desktop";
+const char kNotAPhoneCredentialMessage[] =
+    "A phone credential is made of a phone verification's ID and the code it "
+    "sent.";
 const char kSignInStateMovedMessage[] =
     "The sign-in was cancelled: the user signed out or another sign-in "
     "happened meanwhile.";
@@ -339,8 +340,20 @@ bool ApplySignOutRule(AuthData* auth_data, AuthError error) {
 
 bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
                         const Credential& credential) {
+  if (auto* phone =
+          dynamic_cast<const PhoneAuthCredential*>(credential.impl())) {
+    if (phone->verification_id().empty()) {
+      promise.Fail(kAuthErrorMissingVerificationId);
+      return false;
+    }
+    if (phone->sms_code().empty()) {
+      promise.Fail(kAuthErrorMissingVerificationCode);
+      return false;
+    }
+    return true;
+  }
   if (provider == kProviderIdPhone) {
-    promise.Fail(kAuthErrorApiNotAvailable, kPhoneAuthUnsupportedMessage);
+    promise.Fail(kAuthErrorInvalidCredential, kNotAPhoneCredentialMessage);
     return false;
   }
   if (auto* email =
@@ -370,11 +383,18 @@ bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
 
 std::unique_ptr<AuthRequest> CreateRequestFromCredential(
     AuthData* auth_data, const std::string& provider,
-    const Credential& credential) {
-  if (!FIREBASE_ASSERT(provider != kProviderIdPhone)) return nullptr;
+    const Credential& credential, CredentialUse use) {
   const AuthCredential* impl = credential.impl();
   if (!FIREBASE_ASSERT(impl != nullptr)) return nullptr;
   const char* api_key = auth_data->auth_impl->api_key.c_str();
+  if (auto* phone = dynamic_cast<const PhoneAuthCredential*>(impl)) {
+    return std::make_unique<SignInWithPhoneNumberRequest>(
+        *auth_data->app, api_key, phone->verification_id().c_str(),
+        phone->sms_code().c_str(),
+        use == CredentialUse::kReauthenticate ? "REAUTH" : nullptr);
+  }
+  // Only a phone verification's credential is proved as a phone number.
+  if (provider == kProviderIdPhone) return nullptr;
   if (auto* email = dynamic_cast<const EmailAuthCredential*>(impl)) {
     return std::make_unique<VerifyPasswordRequest>(*auth_data->app, api_key,
                                                    email->email().c_str(),
@@ -391,13 +411,14 @@ std::unique_ptr<AuthRequest> CreateRequestFromCredential(
   return idp->CreateVerifyAssertionRequest(*auth_data->app, api_key);
 }
 
-std::unique_ptr<AuthRequest> RequestForCredential(
-    AuthData* auth_data, const PromiseBase& promise,
-    const Credential& credential) {
+std::unique_ptr<AuthRequest> RequestForCredential(AuthData* auth_data,
+                                                  const PromiseBase& promise,
+                                                  const Credential& credential,
+                                                  CredentialUse use) {
   const std::string provider = credential.provider();
   if (!ValidateCredential(promise, provider, credential)) return nullptr;
   std::unique_ptr<AuthRequest> request =
-      CreateRequestFromCredential(auth_data, provider, credential);
+      CreateRequestFromCredential(auth_data, provider, credential, use);
   if (request == nullptr) promise.Fail(kAuthErrorFailure);
   return request;
 }

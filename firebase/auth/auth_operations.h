@@ -23,9 +23,11 @@ namespace auth {
 // completion and the installation of the signed-in user. Account
 // operations of the user build on the same pieces.
 
-// The messages of the operations that desktop does not offer.
+// The message of the operations that desktop does not offer.
 extern const char kUnsupportedOnDesktopMessage[];
-extern const char kPhoneAuthUnsupportedMessage[];
+// The refusal of a credential that calls itself "phone" without being a
+// phone verification's.
+extern const char kNotAPhoneCredentialMessage[];
 
 // One operation's future. Thread-safety: as the future API.
 class PromiseBase {
@@ -236,17 +238,26 @@ bool ApplySignOutRule(AuthData* auth_data, AuthError error);
 
 // Checks made before any request; on failure the future fails with the
 // error and false is returned. An e-mail link needs an address and a link
-// that carries a sign-in code (else kAuthErrorInvalidActionCode).
+// that carries a sign-in code (else kAuthErrorInvalidActionCode); a phone
+// credential a verification ID and a code (else
+// kAuthErrorMissingVerificationId or kAuthErrorMissingVerificationCode);
+// any other credential calling itself "phone" is refused
+// (kAuthErrorInvalidCredential).
 bool ValidateCredential(const PromiseBase& promise, const std::string& provider,
                         const Credential& credential);
 
+// What a credential's request is for: the service is told when a phone
+// credential re-authenticates.
+enum class CredentialUse { kSignIn, kReauthenticate };
+
 // The request that proves the credential: verifyPassword for e-mail
-// credentials, emailLinkSignin with the link's code for e-mail links, the
-// provider's assertion otherwise; null for phone credentials, credentials
-// without an implementation and links without a sign-in code.
+// credentials, emailLinkSignin with the link's code for e-mail links,
+// signInWithPhoneNumber for phone credentials, the provider's assertion
+// otherwise; null for credentials without an implementation, links
+// without a sign-in code and other credentials calling themselves "phone".
 std::unique_ptr<AuthRequest> CreateRequestFromCredential(
     AuthData* auth_data, const std::string& provider,
-    const Credential& credential);
+    const Credential& credential, CredentialUse use = CredentialUse::kSignIn);
 
 // Calls `pick` with a null pointer of the reply type that the request of
 // `credential` gets, and returns what it returns: how operations choose
@@ -261,15 +272,18 @@ auto ForCredentialReply(const Credential& credential, Pick pick) {
   if (dynamic_cast<const EmailLinkAuthCredential*>(impl) != nullptr) {
     return pick(static_cast<EmailLinkSignInResponse*>(nullptr));
   }
+  if (dynamic_cast<const PhoneAuthCredential*>(impl) != nullptr) {
+    return pick(static_cast<SignInWithPhoneNumberResponse*>(nullptr));
+  }
   return pick(static_cast<VerifyAssertionResponse*>(nullptr));
 }
 
 // What a sign-in and a re-authentication with `credential` share:
 // ValidateCredential, then CreateRequestFromCredential. The request, or
 // null with the promise failed.
-std::unique_ptr<AuthRequest> RequestForCredential(AuthData* auth_data,
-                                                  const PromiseBase& promise,
-                                                  const Credential& credential);
+std::unique_ptr<AuthRequest> RequestForCredential(
+    AuthData* auth_data, const PromiseBase& promise,
+    const Credential& credential, CredentialUse use = CredentialUse::kSignIn);
 
 // Whether the signed-in user's provider records hold `provider`.
 bool IsProviderLinked(AuthData* auth_data, const std::string& provider);

@@ -8,12 +8,14 @@
 #include "firebase/auth/request.fbs.inc.h"
 #include "firebase/auth/request_body.h"
 #include "firebase/auth/service_hosts.h"
-#include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/heartbeat/heartbeat_controller.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::PercentEncode;
 
 AuthRequest::AuthRequest(App& app, bool deliver_heartbeat)
     : RequestJson(kRequestSchema), app_(app) {

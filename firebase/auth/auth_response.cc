@@ -53,6 +53,19 @@ bool VerifyAssertionResponse::HasRequiredData() const {
          application_data()->needConfirmation;
 }
 
+bool SignInWithPhoneNumberResponse::HasRequiredData() const {
+  return SignInResponse::HasRequiredData() ||
+         !application_data()->temporaryProof.empty();
+}
+
+bool GetRecaptchaParamsResponse::HasRequiredData() const {
+  return !application_data()->recaptchaSiteKey.empty();
+}
+
+bool SendVerificationCodeResponse::HasRequiredData() const {
+  return !application_data()->sessionInfo.empty();
+}
+
 bool GetAccountInfoResponse::HasRequiredData() const {
   const auto& users = application_data()->users;
   return !users.empty() && users.front() != nullptr &&

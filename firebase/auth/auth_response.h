@@ -95,6 +95,26 @@ class SecureTokenResponse : public AuthResponse {
   bool HasRequiredData() const override;
 };
 
+// A phone sign-in: its tokens, or, when the number belongs to another
+// account than the one it was to be linked to, a temporary proof instead
+// (read as kAuthErrorCredentialAlreadyInUse).
+class SignInWithPhoneNumberResponse : public SignInResponse {
+ protected:
+  bool HasRequiredData() const override;
+};
+
+// Needs recaptchaSiteKey.
+class GetRecaptchaParamsResponse : public AuthResponse {
+ protected:
+  bool HasRequiredData() const override;
+};
+
+// Needs sessionInfo: the verification ID of the code sent.
+class SendVerificationCodeResponse : public AuthResponse {
+ protected:
+  bool HasRequiredData() const override;
+};
+
 class CreateAuthUriResponse : public AuthResponse {};
 // What an action code is for (requestType, email, newEmail).
 class ResetPasswordResponse : public AuthResponse {};

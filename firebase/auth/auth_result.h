@@ -20,7 +20,8 @@ struct AdditionalUserInfo {
   std::map<Variant, Variant> profile;
   // Always invalid in this engine.
   Credential updated_credential;
-  // The sign-in made the account. Only an e-mail link sign-in tells.
+  // The sign-in made the account. Only e-mail link and phone sign-ins
+  // tell.
   bool is_new_user = false;
 };
 

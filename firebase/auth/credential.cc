@@ -41,6 +41,8 @@ std::string EmailLinkAuthCredential::provider() const {
   return kProviderIdPassword;
 }
 
+std::string PhoneAuthCredential::provider() const { return kProviderIdPhone; }
+
 std::string FacebookAuthCredential::provider() const {
   return kProviderIdFacebook;
 }
@@ -119,6 +121,12 @@ Credential EmailAuthProvider::GetCredentialWithLink(const char* email,
                                                     const char* email_link) {
   if (!FIREBASE_ASSERT(email && email_link)) return Credential();
   return Make<EmailLinkAuthCredential>(email, email_link);
+}
+
+Credential PhoneAuthProvider::GetCredential(const char* verification_id,
+                                            const char* sms_code) {
+  if (!FIREBASE_ASSERT(verification_id && sms_code)) return Credential();
+  return Make<PhoneAuthCredential>(verification_id, sms_code);
 }
 
 Credential FacebookAuthProvider::GetCredential(const char* access_token) {

@@ -22,7 +22,7 @@ extern const char kProviderIdGoogle[];
 extern const char kProviderIdTwitter[];
 // E-mail and password credentials.
 extern const char kProviderIdPassword[];
-// Phone-number credentials, which this engine does not support.
+// Phone-number credentials.
 extern const char kProviderIdPhone[];
 
 // A proof of identity. Immutable after construction; shared between
@@ -59,6 +59,22 @@ class EmailLinkAuthCredential : public AuthCredential {
  private:
   std::string email_;
   std::string link_;
+};
+
+// A phone verification's ID and the code it sent by SMS; proved with a
+// phone sign-in.
+class PhoneAuthCredential : public AuthCredential {
+ public:
+  PhoneAuthCredential(std::string verification_id, std::string sms_code)
+      : verification_id_(std::move(verification_id)),
+        sms_code_(std::move(sms_code)) {}
+  std::string provider() const override;
+  const std::string& verification_id() const { return verification_id_; }
+  const std::string& sms_code() const { return sms_code_; }
+
+ private:
+  std::string verification_id_;
+  std::string sms_code_;
 };
 
 // Credentials proved with an assertion of the identity provider.
@@ -173,6 +189,14 @@ class EmailAuthProvider {
   // SignInCodeFromLink for the links taken).
   static Credential GetCredentialWithLink(const char* email,
                                           const char* email_link);
+};
+
+class PhoneAuthProvider {
+ public:
+  // The ID of a phone verification (VerifyPhoneNumber's) and the code it
+  // sent.
+  static Credential GetCredential(const char* verification_id,
+                                  const char* sms_code);
 };
 
 class FacebookAuthProvider {

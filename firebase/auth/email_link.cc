@@ -1,9 +1,11 @@
 #include "firebase/auth/email_link.h"
 
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::QueryParameter;
 
 namespace {
 

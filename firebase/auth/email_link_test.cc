@@ -5,10 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::PercentEncode;
+
 namespace {
 
 TEST(EmailLinkTest, SignInCodeOfPlainAndWrappedLinks) {
@@ -51,15 +54,6 @@ TEST(EmailLinkTest, SignInCodeOfPlainAndWrappedLinks) {
   for (const auto& c : cases) {
     EXPECT_EQ(SignInCodeFromLink(c.link), c.code) << c.what;
   }
-}
-
-TEST(EmailLinkTest, QueryParameters) {
-  EXPECT_EQ(QueryParameter("https://a/?x=1&y=a+b%21&z", "y"), "a b!");
-  EXPECT_EQ(QueryParameter("https://a/?x=1&y=2&y=3", "y"), "2");
-  EXPECT_EQ(QueryParameter("https://a/?x=1&z", "z"), "");
-  EXPECT_EQ(QueryParameter("https://a/?x=1#y=2", "y"), std::nullopt);
-  EXPECT_EQ(QueryParameter("https://a/?x=%4", "x"), "%4");
-  EXPECT_EQ(QueryParameter("https://a/y=2", "y"), std::nullopt);
 }
 
 }  // namespace

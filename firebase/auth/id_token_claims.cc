@@ -2,13 +2,15 @@
 
 #include <string_view>
 
-#include "firebase/auth/oauth_crypto.h"
+#include "firebase/browser/oauth_crypto.h"
 #include "firebase/util/base64.h"
 #include "firebase/util/variant.h"
 #include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::ConstantTimeEquals;
 
 namespace {
 

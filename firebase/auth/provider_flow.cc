@@ -9,14 +9,16 @@
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/auth_operations.h"
 #include "firebase/auth/id_token_claims.h"
-#include "firebase/auth/oauth_crypto.h"
 #include "firebase/auth/provider_settings.h"
-#include "firebase/auth/redirect_listener.h"
-#include "firebase/auth/system_browser.h"
-#include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
 #include "firebase/base/semaphore.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/endpoint_url.h"
+#include "firebase/browser/oauth_crypto.h"
+#include "firebase/browser/pages.h"
+#include "firebase/browser/redirect_listener.h"
+#include "firebase/browser/system_browser.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/rest/request.h"
 #include "firebase/rest/response.h"
 #include "firebase/rest/socket_poll.h"
@@ -26,6 +28,17 @@
 
 namespace firebase {
 namespace auth {
+
+using browser::FormEncode;
+using browser::IsAllowedEndpoint;
+using browser::IsSameOrigin;
+using browser::MessagePage;
+using browser::NewRandomToken;
+using browser::OpenInBrowser;
+using browser::PercentEncode;
+using browser::PkceChallengeS256;
+using browser::RedirectCallback;
+using browser::RedirectListener;
 
 namespace {
 
@@ -55,15 +68,6 @@ std::string Shown(const std::string& text) {
     out.push_back(c >= 0x20 && c < 0x7f ? c : '?');
   }
   return out;
-}
-
-std::string Page(const std::string& heading, const std::string& text) {
-  return "<!doctype html><html><head><meta charset=\"utf-8\"><title>" +
-         EscapeHtml(heading) +
-         "</title></head><body style=\"font-family:sans-serif;margin:3em\">"
-         "<h1>" +
-         EscapeHtml(heading) + "</h1><p>" + EscapeHtml(text) +
-         "</p></body></html>";
 }
 
 void AppendParameter(std::string* url, bool* first, const std::string& name,
@@ -502,16 +506,17 @@ void ProviderFlows::Run(std::shared_ptr<Flow> flow) {
   if (end.error == kAuthErrorNone) {
     LogInfo("Sign-in with %s: done", provider_id.c_str());
     promise.Complete(result);
-    listener.Finish(200,
-                    Page("Signed in", "Signed in to " + flow->settings.title +
-                                          ", you can close this window."),
-                    GetTickCountMs() + kDoneLingerMs,
-                    [&flow] { return flow->IsHardStopped(); });
+    listener.Finish(
+        200,
+        MessagePage("Signed in", "Signed in to " + flow->settings.title +
+                                     ", you can close this window."),
+        GetTickCountMs() + kDoneLingerMs,
+        [&flow] { return flow->IsHardStopped(); });
   } else {
     LogWarning("Sign-in with %s failed: %s", provider_id.c_str(),
                end.message.c_str());
     promise.Fail(end.error, end.message.c_str());
-    listener.Finish(400, Page("Sign-in failed", end.message),
+    listener.Finish(400, MessagePage("Sign-in failed", end.message),
                     GetTickCountMs() + kDoneLingerMs,
                     [&flow] { return flow->IsHardStopped(); });
   }

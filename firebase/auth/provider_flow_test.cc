@@ -1,35 +1,26 @@
 // Sign-in through the browser, without the emulator: the pieces (PKCE,
 // ID token claims, settings, the loopback listener) and whole flows
 // against the fake provider, the stand-in browser and the fake service.
-#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "firebase/auth/auth.h"
 #include "firebase/auth/auth_data.h"
 #include "firebase/auth/id_token_claims.h"
-#include "firebase/auth/oauth_crypto.h"
 #include "firebase/auth/provider_settings.h"
-#include "firebase/auth/redirect_listener.h"
 #include "firebase/base/semaphore.h"
-#include "firebase/base/tick_count.h"
-#include "firebase/rest/request.h"
-#include "firebase/rest/response.h"
-#include "firebase/rest/transport_curl.h"
 #include "firebase/util/base64.h"
 #include "testing/config_dir.h"
 #include "testing/fake_auth_session.h"
 #include "testing/fake_oauth_provider.h"
 #include "testing/future_wait.h"
+#include "testing/http_client.h"
 #include "testing/log_capture.h"
 #include "testing/provider_sign_in.h"
 #include "testing/temp_dir.h"
@@ -44,22 +35,6 @@ using firebase::test::WaitForFuture;
 using Fault = FakeOAuthProvider::Fault;
 
 constexpr char kRefusal[] = "Operation is not supported on non-mobile systems.";
-
-// RFC 7636, appendix B.
-TEST(OAuthCryptoTest, PkceChallengeAndRandomTokens) {
-  EXPECT_EQ(PkceChallengeS256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
-            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-  std::string a = NewRandomToken(), b = NewRandomToken();
-  EXPECT_EQ(a.size(), 43u);
-  EXPECT_NE(a, b);
-  EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrs"
-                                "tuvwxyz0123456789-_"),
-            std::string::npos);
-  EXPECT_TRUE(ConstantTimeEquals("state", "state"));
-  EXPECT_FALSE(ConstantTimeEquals("state", "statE"));
-  EXPECT_FALSE(ConstantTimeEquals("state", "state2"));
-  EXPECT_FALSE(ConstantTimeEquals("", "x"));
-}
 
 std::string Jwt(const std::string& claims) {
   std::string payload;
@@ -245,23 +220,6 @@ TEST_F(ProviderSettingsTest, OnlyConfiguredProvidersGoToTheBrowser) {
   }
 }
 
-TEST(AllowedEndpointTest, HttpsOrLoopbackOnly) {
-  for (const char* url : {"https://a.example/x", "http://127.0.0.1:80/t",
-                          "http://localhost/t", "http://[::1]:5/t"}) {
-    EXPECT_TRUE(IsAllowedEndpoint(url)) << url;
-  }
-  for (const char* url :
-       {"http://a.example/x", "http://127.0.0.1.evil/x", "file:///etc/passwd",
-        "javascript:alert(1)", "https://", "https://a b", "ftp://x",
-        // The loopback part is userinfo: the host is evil.example.
-        "http://127.0.0.1:80@evil.example/token",
-        "http://localhost@evil.example/t", "http://[::1]@evil.example/t",
-        "http://127.0.0.1\\@evil.example/t", "https://user:pw@a.example/t",
-        "http://127.0.0.2/t", "HTTP://evil.example/t"}) {
-    EXPECT_FALSE(IsAllowedEndpoint(url)) << url;
-  }
-}
-
 TEST(DiscoveryDocumentTest, EndpointsMustSuitTheIssuer) {
   const std::string remote = "https://id.example";
   const std::string local = "http://127.0.0.1:9";
@@ -303,11 +261,6 @@ TEST(DiscoveryDocumentTest, EndpointsMustSuitTheIssuer) {
   EXPECT_TRUE(read.issuer_in_callback);
   EXPECT_EQ(read.token_endpoint, "https://id.example/t");
 
-  // A plain OAuth 2 provider's "iss" is judged by its origin.
-  EXPECT_TRUE(IsSameOrigin("https://a.example", "https://a.example:443/x"));
-  EXPECT_FALSE(IsSameOrigin("https://a.example", "https://b.example/x"));
-  EXPECT_FALSE(IsSameOrigin("http://127.0.0.1:5", "http://127.0.0.1:6/x"));
-  EXPECT_FALSE(IsSameOrigin("not a url", "not a url"));
   // A redirect names no tenant: any plain one fits the pattern.
   const std::string pattern =
       "https://login.microsoftonline.com/{tenantid}/v2.0";
@@ -317,295 +270,6 @@ TEST(DiscoveryDocumentTest, EndpointsMustSuitTheIssuer) {
                              "https://login.microsoftonline.com/a/b/v2.0"));
   EXPECT_FALSE(IssuerMatches(
       pattern, true, "https://login.microsoftonline.com/t-1/v2.0", "t-2"));
-}
-
-// A GET through libcurl, as a browser would send it, without following
-// redirects; the status, or 0 when nobody listens.
-int Get(const std::string& url, std::string* body = nullptr,
-        std::string* location = nullptr) {
-  rest::InitTransportCurl();
-  rest::Request request;
-  request.set_url(url.c_str());
-  request.set_timeout_ms(10000);
-  rest::Response response;
-  rest::TransportCurl().Perform(&request, &response);
-  if (body != nullptr) *body = std::string(response.body());
-  if (location != nullptr) {
-    const char* value = response.GetHeader("Location");
-    *location = value != nullptr ? value : "";
-  }
-  int status = response.status();
-  rest::CleanupTransportCurl();
-  return status;
-}
-
-TEST(RequestHeadTest, RequestLineAndHeaders) {
-  struct Row {
-    const char* received;
-    HeadParse parse;
-    const char* path;
-    const char* query;
-  } rows[] = {
-      {"GET /cb?code=a&state=b HTTP/1.1\r\nHost: 127.0.0.1:5\r\n\r\n",
-       HeadParse::kComplete, "/cb", "code=a&state=b"},
-      {"GET / HTTP/1.0\r\n\r\n", HeadParse::kComplete, "/", ""},
-      {"GET /cb HTTP/1.1\r\nHost: x\r\n", HeadParse::kIncomplete, "", ""},
-      {"", HeadParse::kIncomplete, "", ""},
-      {"GET /cb HTTP/1.1\r\nno colon\r\n\r\n", HeadParse::kBad, "", ""},
-      {"GET /cb HTTP/1.1\r\n folded: x\r\n\r\n", HeadParse::kBad, "", ""},
-      {"GET http://x/cb HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
-      {"GET /c b HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
-      {"GET /cb#f HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
-      {"GET /cb SPDY/3\r\n\r\n", HeadParse::kBad, "", ""},
-      {"G(T /cb HTTP/1.1\r\n\r\n", HeadParse::kBad, "", ""},
-      {"GET /cb HTTP/1.1\r\nA: b\nc\r\n\r\n", HeadParse::kBad, "", ""},
-  };
-  for (const Row& row : rows) {
-    RequestHead head;
-    EXPECT_EQ(ParseRequestHead(row.received, &head), row.parse) << row.received;
-    if (row.parse == HeadParse::kComplete) {
-      EXPECT_EQ(head.method, "GET");
-      EXPECT_EQ(head.path, row.path);
-      EXPECT_EQ(head.query, row.query);
-    }
-  }
-  // Heads beyond what a browser sends are refused, complete or not.
-  RequestHead head;
-  std::string huge = "GET /cb HTTP/1.1\r\nX: " + std::string(20000, 'a');
-  EXPECT_EQ(ParseRequestHead(huge, &head), HeadParse::kBad);
-  EXPECT_EQ(ParseRequestHead(huge + "\r\n\r\n", &head), HeadParse::kBad);
-
-  RedirectCallback query =
-      ParseCallbackQuery("code=a%2Bb&state=s+1&x&=v&%zz=1&&code2=%E2%82%AC");
-  EXPECT_EQ(query.Get("code"), "a+b");
-  EXPECT_EQ(query.Get("state"), "s 1");
-  EXPECT_TRUE(query.Has("x"));
-  EXPECT_EQ(query.Get(""), "v");
-  EXPECT_EQ(query.Get("%zz"), "1");
-  EXPECT_EQ(query.Get("code2"), "\xE2\x82\xAC");
-  EXPECT_FALSE(query.repeated_parameter);
-  // A name given twice reads as empty, flagged.
-  RedirectCallback twice = ParseCallbackQuery("state=a&code=c&state=a");
-  EXPECT_TRUE(twice.repeated_parameter);
-  EXPECT_EQ(twice.Get("state"), "");
-}
-
-TEST(RedirectListenerTest, StartsTheBrowserOnceTakesItsCallbackAndEnds) {
-  RedirectListener listener;
-  ASSERT_TRUE(listener.Open());
-  listener.ServeStart("https://provider.example/auth?state=s+1");
-  const std::string origin = listener.origin();
-  EXPECT_EQ(origin, "http://127.0.0.1:" + std::to_string(listener.port()));
-  std::string start_location, stray_body, callback_location, done_body;
-  int start = 0, stray = 0, forged = 0, callback_status = 0, done = 0;
-  int second = -1;
-  std::thread browser([&] {
-    start = Get(origin + "/start", nullptr, &start_location);
-    stray = Get(origin + "/favicon.ico", &stray_body);
-    forged = Get(origin + "/cb?code=x&state=s+2");
-    callback_status =
-        Get(origin + "/cb?code=a%2Bb&state=s+1&x", nullptr, &callback_location);
-    done = Get(origin + "/done", &done_body);
-    second = Get(origin + "/cb?code=again&state=s+1");
-  });
-  RedirectCallback callback;
-  auto outcome = listener.Wait(
-      "/cb", "s 1", GetTickCountMs() + 20000, [] { return false; }, &callback);
-  ASSERT_EQ(outcome, RedirectListener::Outcome::kCallback);
-  EXPECT_EQ(callback.Get("code"), "a+b");
-  EXPECT_FALSE(callback.repeated_parameter);
-  listener.Finish(200, "<p>done & <b>gone</b></p>", GetTickCountMs() + 20000,
-                  [] { return false; });
-  browser.join();
-  EXPECT_EQ(start, 303);
-  EXPECT_EQ(start_location, "https://provider.example/auth?state=s+1");
-  EXPECT_EQ(stray, 404);
-  EXPECT_EQ(forged, 400);
-  EXPECT_EQ(callback_status, 303);
-  EXPECT_EQ(callback_location, "/done");
-  EXPECT_EQ(done, 200);
-  EXPECT_EQ(done_body, "<p>done & <b>gone</b></p>");
-  EXPECT_EQ(second, 0) << "the listener took a second callback";
-
-  // The start address a second time ends the wait; that browser is told.
-  RedirectListener twice;
-  ASSERT_TRUE(twice.Open());
-  twice.ServeStart("https://provider.example/auth");
-  std::string told;
-  std::thread again([&] {
-    Get(twice.origin() + "/start");
-    Get(twice.origin() + "/start", &told);
-  });
-  EXPECT_EQ(twice.Wait(
-                "/cb", "s", GetTickCountMs() + 20000, [] { return false; },
-                &callback),
-            RedirectListener::Outcome::kStartRepeated);
-  twice.Finish(400, "ended", 0, [] { return false; });
-  again.join();
-  EXPECT_EQ(told, "ended");
-}
-
-TEST(RedirectListenerTest, RepeatedParametersAndIdleConnections) {
-  RedirectListener listener;
-  ASSERT_TRUE(listener.Open());
-  const std::string origin = listener.origin();
-  // A connection that sends nothing (browsers open spare ones) must not
-  // hold up the callback.
-  CURL* idle = curl_easy_init();
-  curl_easy_setopt(idle, CURLOPT_URL, origin.c_str());
-  curl_easy_setopt(idle, CURLOPT_CONNECT_ONLY, 1L);
-  ASSERT_EQ(curl_easy_perform(idle), CURLE_OK);
-  int smuggled = 0;
-  std::thread browser([&] {
-    // A second state cannot ride along: not the callback.
-    smuggled = Get(origin + "/cb?state=a&state=b&code=c");
-    Get(origin + "/cb?state=a&code=c&code=d");
-  });
-  RedirectCallback callback;
-  ASSERT_EQ(listener.Wait(
-                "/cb", "a", GetTickCountMs() + 20000, [] { return false; },
-                &callback),
-            RedirectListener::Outcome::kCallback);
-  EXPECT_TRUE(callback.repeated_parameter);
-  EXPECT_EQ(callback.Get("code"), "");
-  listener.Finish(400, "x", 0, [] { return false; });
-  browser.join();
-  EXPECT_EQ(smuggled, 400);
-  curl_easy_cleanup(idle);
-
-  RedirectListener waiting;
-  ASSERT_TRUE(waiting.Open());
-  EXPECT_EQ(
-      waiting.Wait(
-          "/cb", "a", GetTickCountMs() + 50, [] { return false; }, &callback),
-      RedirectListener::Outcome::kTimedOut);
-  EXPECT_EQ(
-      waiting.Wait(
-          "/cb", "a", GetTickCountMs() + 20000, [] { return true; }, &callback),
-      RedirectListener::Outcome::kStopped);
-}
-
-TEST(RedirectListenerTest, ListensOnIpv6LoopbackWhenAskedTo) {
-  RedirectListener listener;
-  if (!listener.Open({LoopbackFamily::kIpv6})) {
-    GTEST_SKIP() << "no IPv6 loopback here";
-  }
-  const std::string origin = listener.origin();
-  EXPECT_EQ(origin, "http://[::1]:" + std::to_string(listener.port()));
-  int status = 0;
-  std::thread browser([&] { status = Get(origin + "/cb?state=s"); });
-  RedirectCallback callback;
-  EXPECT_EQ(listener.Wait(
-                "/cb", "s", GetTickCountMs() + 20000, [] { return false; },
-                &callback),
-            RedirectListener::Outcome::kCallback);
-  listener.Finish(200, "", 0, [] { return false; });
-  browser.join();
-  EXPECT_EQ(status, 303);
-}
-
-// A raw connection to the listener, made with libcurl, that sends what it
-// is given when it is told to.
-class RawPeer {
- public:
-  explicit RawPeer(const std::string& origin) : curl_(curl_easy_init()) {
-    curl_easy_setopt(curl_, CURLOPT_URL, origin.c_str());
-    curl_easy_setopt(curl_, CURLOPT_CONNECT_ONLY, 1L);
-    connected_ = curl_easy_perform(curl_) == CURLE_OK;
-  }
-  ~RawPeer() { curl_easy_cleanup(curl_); }
-  RawPeer(const RawPeer&) = delete;
-  RawPeer& operator=(const RawPeer&) = delete;
-
-  bool connected() const { return connected_; }
-  void Send(const std::string& bytes) {
-    size_t sent = 0;
-    while (connected_ && sent < bytes.size()) {
-      size_t now = 0;
-      CURLcode code =
-          curl_easy_send(curl_, bytes.data() + sent, bytes.size() - sent, &now);
-      if (code != CURLE_OK && code != CURLE_AGAIN) break;
-      sent += now;
-    }
-  }
-  // What arrives until the listener closes the connection; false when it
-  // is still open after `seconds` (a hang guard).
-  bool ReadToEnd(std::string* received, int seconds = 30) {
-    const uint64_t give_up = GetTickCountMs() + seconds * 1000;
-    while (connected_ && GetTickCountMs() < give_up) {
-      char buffer[4096];
-      size_t got = 0;
-      CURLcode code = curl_easy_recv(curl_, buffer, sizeof(buffer), &got);
-      if (code == CURLE_AGAIN) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      if (code != CURLE_OK || got == 0) return true;
-      received->append(buffer, got);
-    }
-    return false;
-  }
-
- private:
-  CURL* curl_;
-  bool connected_ = false;
-};
-
-TEST(RedirectListenerTest, SilentConnectionsGiveWayToOnesThatSend) {
-  rest::InitTransportCurl();
-  RedirectListener listener;
-  ASSERT_TRUE(listener.Open());
-  const std::string origin =
-      "http://127.0.0.1:" + std::to_string(listener.port());
-  std::string answer;
-  bool ended = false;
-  std::thread browser([&] {
-    // The browser's request, under way when a crowd of silent
-    // connections arrives: they must not push it out.
-    RawPeer sending(origin);
-    sending.Send("GET /cb?state=s&code=c HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    std::vector<std::unique_ptr<RawPeer>> silent;
-    for (int i = 0; i < 24; ++i) {
-      silent.push_back(std::make_unique<RawPeer>(origin));
-    }
-    sending.Send("\r\n");
-    ended = sending.ReadToEnd(&answer);
-  });
-  RedirectCallback callback;
-  EXPECT_EQ(listener.Wait(
-                "/cb", "s", GetTickCountMs() + 20000, [] { return false; },
-                &callback),
-            RedirectListener::Outcome::kCallback);
-  listener.Finish(200, "done", 0, [] { return false; });
-  browser.join();
-  EXPECT_TRUE(ended);
-  EXPECT_THAT(answer, ::testing::StartsWith("HTTP/1.1 "));
-  rest::CleanupTransportCurl();
-}
-
-TEST(RedirectListenerTest, IdleConnectionsAreDropped) {
-  rest::InitTransportCurl();
-  RedirectListener listener(/*idle_limit_ms=*/200);
-  ASSERT_TRUE(listener.Open());
-  const std::string origin =
-      "http://127.0.0.1:" + std::to_string(listener.port());
-  bool dropped = false;
-  std::thread browser([&] {
-    RawPeer silent(origin);
-    std::string nothing;
-    dropped = silent.ReadToEnd(&nothing);
-    // Then the callback, which ends the wait.
-    Get(origin + "/cb?state=s");
-  });
-  RedirectCallback callback;
-  EXPECT_EQ(listener.Wait(
-                "/cb", "s", GetTickCountMs() + 60000, [] { return false; },
-                &callback),
-            RedirectListener::Outcome::kCallback);
-  listener.Finish(200, "done", 0, [] { return false; });
-  browser.join();
-  EXPECT_TRUE(dropped) << "a silent connection was kept";
-  rest::CleanupTransportCurl();
 }
 
 // Whole flows: the fake provider, the fake Identity Toolkit, a browser.
@@ -779,7 +443,7 @@ TEST_F(ProviderFlowTest, AForgedCallbackNeitherEndsTheFlowNorFreesThePort) {
       "GET /callback?code=forged&state=forged HTTP/1.1\r\n"
       "Host: 127.0.0.1\r\n\r\n");
   // A second one reads its answer: by then the first was dealt with too.
-  EXPECT_EQ(Get(callback), 400);
+  EXPECT_EQ(firebase::test::HttpGet(callback), 400);
   EXPECT_EQ(future.status(), kFutureStatusPending);
   EXPECT_TRUE(firebase::test::LoopbackPortTaken(port));
   go_on.Post();
@@ -837,9 +501,9 @@ TEST_F(ProviderFlowTest, TheBrowserStartsOnAOneTimeAddressAndEndsOnDone) {
   std::atomic<int> again{0};
   Semaphore asked;
   provider_.set_authorize_hook([&](const std::string& redirect_uri) {
-    again = Get("http://127.0.0.1:" +
-                std::to_string(firebase::test::RedirectPort(redirect_uri)) +
-                "/start");
+    again = firebase::test::HttpGet(
+        "http://127.0.0.1:" +
+        std::to_string(firebase::test::RedirectPort(redirect_uri)) + "/start");
     asked.Post();
   });
   Future<AuthResult> second = session_.auth()->SignInWithProvider(&oidc);

@@ -1,17 +1,20 @@
 #include "firebase/auth/provider_settings.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <map>
 
 #include "firebase/app/app_options.h"
 #include "firebase/base/log.h"
+#include "firebase/browser/endpoint_url.h"
 #include "firebase/util/variant.h"
 #include "firebase/util/variant_json.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::ClassifyEndpoint;
+using browser::EndpointKind;
+using browser::IsAllowedEndpoint;
 
 namespace {
 
@@ -147,6 +150,23 @@ void ReplaceAll(std::string* text, const std::string& what,
   }
 }
 
+BrowserStepSettings BrowserStepSettingsOf(const Variant& section) {
+  BrowserStepSettings settings;
+  settings.browser = StringList(JsonMember(section, "browser"));
+  const Variant* timeout = JsonMember(section, "timeout_seconds");
+  if (timeout != nullptr && timeout->is_numeric()) {
+    double seconds = timeout->is_int64()
+                         ? static_cast<double>(timeout->int64_value())
+                         : timeout->double_value();
+    if (seconds > 0 && seconds <= 86400) {
+      settings.timeout_ms = static_cast<int64_t>(seconds * 1000);
+    }
+  }
+  std::string title = JsonStringMember(section, "title");
+  if (!title.empty()) settings.title = title;
+  return settings;
+}
+
 ProviderSettingsOutcome Refuse(AuthError code, std::string text,
                                AuthError* error, std::string* message) {
   *error = code;
@@ -155,68 +175,6 @@ ProviderSettingsOutcome Refuse(AuthError code, std::string text,
 }
 
 }  // namespace
-
-EndpointKind ClassifyEndpoint(const std::string& url) {
-  // Blanks and control characters are no part of a URL the browser and
-  // libcurl would agree on; nor is a backslash, which browsers read as
-  // "/" and libcurl does not.
-  for (char c : url) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || c == '\\') {
-      return EndpointKind::kRefused;
-    }
-  }
-  CURLU* parsed = curl_url();
-  if (parsed == nullptr) return EndpointKind::kRefused;
-  EndpointKind kind = EndpointKind::kRefused;
-  if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    auto part = [parsed](CURLUPart which, std::string* value) {
-      char* text = nullptr;
-      if (curl_url_get(parsed, which, &text, 0) != CURLUE_OK) return false;
-      *value = text;
-      curl_free(text);
-      return true;
-    };
-    std::string scheme, host, ignored;
-    bool userinfo = part(CURLUPART_USER, &ignored) ||
-                    part(CURLUPART_PASSWORD, &ignored) ||
-                    part(CURLUPART_OPTIONS, &ignored);
-    if (!userinfo && part(CURLUPART_SCHEME, &scheme) &&
-        part(CURLUPART_HOST, &host) && !host.empty()) {
-      if (scheme == "https") {
-        kind = EndpointKind::kHttps;
-      } else if (scheme == "http" && (host == "127.0.0.1" ||
-                                      host == "localhost" || host == "[::1]")) {
-        kind = EndpointKind::kLoopbackHttp;
-      }
-    }
-  }
-  curl_url_cleanup(parsed);
-  return kind;
-}
-
-bool IsSameOrigin(const std::string& a, const std::string& b) {
-  auto origin = [](const std::string& url, std::string* out) {
-    CURLU* parsed = curl_url();
-    if (parsed == nullptr) return false;
-    bool read =
-        curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
-    for (CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-      char* text = nullptr;
-      // The port as the scheme's default when none is written.
-      unsigned flags = part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0;
-      if (!read || curl_url_get(parsed, part, &text, flags) != CURLUE_OK) {
-        read = false;
-        break;
-      }
-      *out += std::string(text) + " ";
-      curl_free(text);
-    }
-    curl_url_cleanup(parsed);
-    return read;
-  };
-  std::string first, second;
-  return origin(a, &first) && origin(b, &second) && first == second;
-}
 
 DiscoveryRead ReadDiscoveryDocument(std::string_view text,
                                     const std::string& issuer,
@@ -393,18 +351,10 @@ ProviderSettingsOutcome ResolveFromSection(
   AddScopes(StringList(JsonMember(entry, "scopes")), &settings->scopes);
   AddScopes(provider.scopes, &settings->scopes);
 
-  settings->browser = StringList(JsonMember(section, "browser"));
-  const Variant* timeout = JsonMember(section, "timeout_seconds");
-  if (timeout != nullptr && timeout->is_numeric()) {
-    double seconds = timeout->is_int64()
-                         ? static_cast<double>(timeout->int64_value())
-                         : timeout->double_value();
-    if (seconds > 0 && seconds <= 86400) {
-      settings->timeout_ms = static_cast<int64_t>(seconds * 1000);
-    }
-  }
-  std::string title = JsonStringMember(section, "title");
-  if (!title.empty()) settings->title = title;
+  BrowserStepSettings step = BrowserStepSettingsOf(section);
+  settings->browser = std::move(step.browser);
+  settings->timeout_ms = step.timeout_ms;
+  settings->title = std::move(step.title);
   std::string path = JsonStringMember(entry, "redirect_path");
   if (!path.empty()) {
     bool taken = false;
@@ -422,6 +372,10 @@ ProviderSettingsOutcome ResolveFromSection(
 }
 
 }  // namespace
+
+BrowserStepSettings ResolveBrowserStepSettings() {
+  return BrowserStepSettingsOf(ReadSection());
+}
 
 ProviderSettingsOutcome ResolveProviderSettings(
     const FederatedOAuthProvider::ProviderData& provider,

@@ -13,6 +13,21 @@
 namespace firebase {
 namespace auth {
 
+// What every step in the system browser takes from the "desktop_sign_in"
+// section: the browser program and its first arguments (empty: the
+// system's), the time limit and the application's name for the pages.
+struct BrowserStepSettings {
+  std::vector<std::string> browser;
+  int64_t timeout_ms = 300000;
+  std::string title = "Marrowstanza";
+};
+
+// Read from the first services configuration file that holds JSON; the
+// defaults where it says nothing usable.
+//
+// Thread-safety: reentrant.
+BrowserStepSettings ResolveBrowserStepSettings();
+
 // Everything a browser sign-in with one provider needs, put together from
 // the provider's built-in description, the "desktop_sign_in" section of
 // the services configuration file and the request's own parameters.
@@ -75,32 +90,6 @@ ProviderSettingsOutcome ResolveProviderSettingsFromConfig(
     std::string_view config_text,
     const FederatedOAuthProvider::ProviderData& provider,
     ProviderFlowSettings* settings, AuthError* error, std::string* message);
-
-enum class EndpointKind {
-  kRefused,
-  kHttps,
-  // http on the loopback interface (local test servers).
-  kLoopbackHttp,
-};
-
-// What `url` is as a provider endpoint, decided on the URL as libcurl
-// parses it: https with a host, or http with the host 127.0.0.1,
-// localhost or [::1]; never with user information (in
-// "http://127.0.0.1:80@evil.example/" the host is evil.example), never
-// another scheme, which the browser or the transport would treat
-// differently.
-//
-// Thread-safety: reentrant.
-EndpointKind ClassifyEndpoint(const std::string& url);
-inline bool IsAllowedEndpoint(const std::string& url) {
-  return ClassifyEndpoint(url) != EndpointKind::kRefused;
-}
-
-// Whether `a` and `b` are URLs of one origin (scheme, host and port as
-// libcurl parses them).
-//
-// Thread-safety: reentrant.
-bool IsSameOrigin(const std::string& a, const std::string& b);
 
 // What an OpenID Connect discovery document gives a sign-in.
 struct DiscoveryDocument {

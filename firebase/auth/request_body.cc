@@ -48,7 +48,11 @@ bool WriteRequestBody(const fbs::RequestT& record, std::string* json) {
   out.Bool("androidInstallApp", record.androidInstallApp);
   ok = out.String("androidMinimumVersion", record.androidMinimumVersion) &&
        out.String("linkDomain", record.linkDomain) &&
-       out.String("tokenType", record.tokenType);
+       out.String("tokenType", record.tokenType) &&
+       out.String("phoneNumber", record.phoneNumber) &&
+       out.String("recaptchaToken", record.recaptchaToken) &&
+       out.String("sessionInfo", record.sessionInfo) &&
+       out.String("operation", record.operation);
   if (!ok) return false;
   out.Finish();
   return true;

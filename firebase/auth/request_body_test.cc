@@ -56,11 +56,13 @@ TEST(RequestBodyTest, SameBytesAsTheGeneratorOrLeftToIt) {
                &r->nonce,       &r->newEmail}) {
            *text = "v";
          }
-         // The settings of e-mail actions and the revocation's token type.
+         // The settings of e-mail actions, the revocation's token type and
+         // phone verification.
          for (std::string* text :
               {&r->continueUrl, &r->dynamicLinkDomain, &r->iOSBundleId,
                &r->androidPackageName, &r->androidMinimumVersion,
-               &r->linkDomain, &r->tokenType}) {
+               &r->linkDomain, &r->tokenType, &r->phoneNumber,
+               &r->recaptchaToken, &r->sessionInfo, &r->operation}) {
            *text = "v";
          }
          r->returnSecureToken = true;
@@ -75,7 +77,12 @@ TEST(RequestBodyTest, SameBytesAsTheGeneratorOrLeftToIt) {
          r->displayName = "q\"b\\s/n\nt\tr\rb\bf\f\x01\x1f\x7f~ ";
        }),
        true},
-      {"last member only", with([](fbs::RequestT* r) { r->tokenType = "e"; }),
+      {"last member only", with([](fbs::RequestT* r) { r->operation = "e"; }),
+       true},
+      {"phone verification", with([](fbs::RequestT* r) {
+         r->phoneNumber = "+1 555-0100";
+         r->recaptchaToken = "03AFcWeA-x_y";
+       }),
        true},
       {"new e-mail only", with([](fbs::RequestT* r) { r->newEmail = "e"; }),
        true},

@@ -1,11 +1,13 @@
 #include "firebase/auth/requests.h"
 
 #include "firebase/auth/service_hosts.h"
-#include "firebase/auth/url_encoding.h"
 #include "firebase/base/log.h"
+#include "firebase/browser/url_encoding.h"
 
 namespace firebase {
 namespace auth {
+
+using browser::FormEncode;
 
 namespace {
 
@@ -208,6 +210,44 @@ RevokeTokenRequest::RevokeTokenRequest(App& app, const char* api_key,
   SetString(&data->providerId, provider_id, "No provider id given");
   SetString(&data->tokenType, token_type, "No token type given");
   SetString(&data->token, token, "No token given.");
+  UpdatePostFields();
+}
+
+// Phone verification
+
+GetRecaptchaParamsRequest::GetRecaptchaParamsRequest(App& app,
+                                                     const char* api_key)
+    : AuthRequest(app, /*deliver_heartbeat=*/true) {
+  // A GET carries no body: the record is never rendered.
+  set_method("GET");
+  SetUrl(ServiceUrl(GetServiceHost(&ServiceHosts::accounts),
+                    "/v1/recaptchaParams", api_key));
+}
+
+SendVerificationCodeRequest::SendVerificationCodeRequest(
+    App& app, const char* api_key, const char* phone_number,
+    const char* recaptcha_token)
+    : AuthRequest(app, /*deliver_heartbeat=*/true) {
+  SetUrl(ServiceUrl(GetServiceHost(&ServiceHosts::accounts),
+                    "/v1/accounts:sendVerificationCode", api_key));
+  SetString(&application_data()->phoneNumber, phone_number,
+            "No phone number given");
+  if (recaptcha_token != nullptr) {
+    application_data()->recaptchaToken = recaptcha_token;
+  }
+  UpdatePostFields();
+}
+
+SignInWithPhoneNumberRequest::SignInWithPhoneNumberRequest(
+    App& app, const char* api_key, const char* session_info, const char* code,
+    const char* operation)
+    : AuthRequest(app, /*deliver_heartbeat=*/true) {
+  SetUrl(ServiceUrl(GetServiceHost(&ServiceHosts::accounts),
+                    "/v1/accounts:signInWithPhoneNumber", api_key));
+  fbs::RequestT* data = application_data();
+  SetString(&data->sessionInfo, session_info, "No verification ID given");
+  SetString(&data->code, code, "No verification code given");
+  if (operation != nullptr) data->operation = operation;
   UpdatePostFields();
 }
 

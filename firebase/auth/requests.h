@@ -115,6 +115,33 @@ class RevokeTokenRequest : public AuthRequest {
                      const char* token_type, const char* token);
 };
 
+// Asks for the project's reCAPTCHA site key (a GET on the v1 endpoints).
+class GetRecaptchaParamsRequest : public AuthRequest {
+ public:
+  GetRecaptchaParamsRequest(App& app, const char* api_key);
+};
+
+// Has a code sent by SMS to `phone_number` (v1 accounts endpoint). The
+// token of a reCAPTCHA the user solved goes with it; null sends none,
+// which only the emulator and a project's fictional test numbers accept.
+class SendVerificationCodeRequest : public AuthRequest {
+ public:
+  SendVerificationCodeRequest(App& app, const char* api_key,
+                              const char* phone_number,
+                              const char* recaptcha_token);
+};
+
+// Signs in with a phone verification's ID and the code it sent (v1
+// accounts endpoint). With the signed-in user's ID token (set by the
+// operation) it links the number to that user, or changes that user's
+// number; a non-null `operation` ("REAUTH") says what else it is for.
+class SignInWithPhoneNumberRequest : public AuthRequest {
+ public:
+  SignInWithPhoneNumberRequest(App& app, const char* api_key,
+                               const char* session_info, const char* code,
+                               const char* operation);
+};
+
 // Exchanges a refresh token for a new ID token. Never carries heartbeat
 // headers.
 class SecureTokenRequest : public AuthRequest {

@@ -172,7 +172,10 @@ bool ReadResponse(JsonTextReader* reader, fbs::ResponseT* out) {
                                                 "needConfirmation",
                                                 "error",
                                                 "requestType",
-                                                "newEmail"};
+                                                "newEmail",
+                                                "recaptchaSiteKey",
+                                                "sessionInfo",
+                                                "temporaryProof"};
   return ReadTable(reader, kNames, [out](JsonTextReader* r, int index) {
     switch (index) {
       case 0:
@@ -223,8 +226,14 @@ bool ReadResponse(JsonTextReader* reader, fbs::ResponseT* out) {
         return ReadChild(r, &out->error, &ReadError);
       case 23:
         return r->String(&out->requestType);
-      default:
+      case 24:
         return r->String(&out->newEmail);
+      case 25:
+        return r->String(&out->recaptchaSiteKey);
+      case 26:
+        return r->String(&out->sessionInfo);
+      default:
+        return r->String(&out->temporaryProof);
     }
   });
 }

@@ -73,6 +73,9 @@ TEST(ResponseBodyTest, SameRecordAsTheParserOrLeftToIt) {
        R"("requestType":"VERIFY_AND_CHANGE_EMAIL","email":"a@b.c",)"
        R"("newEmail":"n@b.c"})",
        true},
+      {R"({"recaptchaSiteKey":"k","recaptchaStoken":"s","sessionInfo":"i",)"
+       R"("temporaryProof":"p","phoneNumber":"+15550100","isNewUser":true})",
+       true},
       // Left to the parser: it reads some of these, refuses others.
       {R"({"idToken":"\u0041"})", false},
       {R"({"idToken":"a","idToken":"b"})", false},

@@ -151,6 +151,33 @@ AuthenticationResult ReadSignInResult(
   return result;
 }
 
+AuthenticationResult ReadSignInResult(
+    const SignInWithPhoneNumberResponse& response) {
+  if (response.IsSuccessful() && response.application_data()->idToken.empty()) {
+    return AuthenticationResult::Failure(kAuthErrorCredentialAlreadyInUse);
+  }
+  AuthenticationResult result = ReadCommonSignIn(response);
+  if (result.error == kAuthErrorNone) {
+    result.info.provider_id = kProviderIdPhone;
+    result.info.is_new_user = response.application_data()->isNewUser;
+  }
+  return result;
+}
+
+AuthError ReadRecaptchaSiteKey(const GetRecaptchaParamsResponse& response,
+                               std::string* site_key) {
+  if (!response.IsSuccessful()) return response.error_code();
+  *site_key = response.application_data()->recaptchaSiteKey;
+  return kAuthErrorNone;
+}
+
+AuthError ReadVerificationId(const SendVerificationCodeResponse& response,
+                             std::string* verification_id) {
+  if (!response.IsSuccessful()) return response.error_code();
+  *verification_id = response.application_data()->sessionInfo;
+  return kAuthErrorNone;
+}
+
 AuthenticationResult ReadSignInResult(const EmailLinkSignInResponse& response) {
   AuthenticationResult result = ReadCommonSignIn(response);
   if (result.error == kAuthErrorNone) {

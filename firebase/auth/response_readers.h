@@ -67,6 +67,11 @@ AuthenticationResult ReadSignInResult(
     const VerifyCustomTokenResponse& response);
 // Tells whether the sign-in made a new account.
 AuthenticationResult ReadSignInResult(const EmailLinkSignInResponse& response);
+// Tells whether the sign-in made a new account; the provider is "phone".
+// Fails with kAuthErrorCredentialAlreadyInUse when the reply holds a
+// temporary proof instead of tokens (the number is another account's).
+AuthenticationResult ReadSignInResult(
+    const SignInWithPhoneNumberResponse& response);
 // Fails with kAuthErrorAccountExistsWithDifferentCredentials when the
 // reply asks for confirmation; fills the additional user information.
 AuthenticationResult ReadSignInResult(const VerifyAssertionResponse& response);
@@ -74,6 +79,12 @@ AuthenticationResult ReadSignInResult(const VerifyAssertionResponse& response);
 GetAccountInfoResult ReadAccountInfo(const GetAccountInfoResponse& response);
 SetAccountInfoResult ReadSetAccountInfo(const SetAccountInfoResponse& response);
 SecureTokenResult ReadSecureToken(const SecureTokenResponse& response);
+// The reCAPTCHA site key of a recaptchaParams reply.
+AuthError ReadRecaptchaSiteKey(const GetRecaptchaParamsResponse& response,
+                               std::string* site_key);
+// The verification ID (sessionInfo) of a code sent.
+AuthError ReadVerificationId(const SendVerificationCodeResponse& response,
+                             std::string* verification_id);
 // The providers of allProviders, in order, into `providers` (cleared).
 AuthError ReadProviders(const CreateAuthUriResponse& response,
                         std::vector<std::string>* providers);

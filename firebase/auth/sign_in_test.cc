@@ -319,9 +319,18 @@ TEST_F(SignInTest, ArgumentChecksSendNothing) {
        "An email address must be provided."},
       {auth_->SignInWithCredential(EmailAuthProvider::GetCredential("", "")),
        kAuthErrorMissingEmail, "An email address must be provided."},
+      // A phone credential needs a verification's ID and code; nothing
+      // else may call itself a phone credential.
       {auth_->SignInAndRetrieveDataWithCredential(
            OAuthProvider::GetCredential("phone", "i", "a")),
-       kAuthErrorApiNotAvailable, "Phone Auth is not supported on desktop"},
+       kAuthErrorInvalidCredential, kNotAPhoneCredentialMessage},
+      {auth_->SignInWithCredential(PhoneAuthProvider::GetCredential("", "1")),
+       kAuthErrorMissingVerificationId,
+       "The Phone Auth Credential was created with an empty verification ID"},
+      {auth_->SignInWithCredential(PhoneAuthProvider::GetCredential("v", "")),
+       kAuthErrorMissingVerificationCode,
+       "The Phone Auth Credential was created with an empty sms verification "
+       "Code"},
       // The e-mail actions.
       {auth_->ApplyActionCode(""), kAuthErrorInvalidActionCode, kBadCode},
       {auth_->CheckActionCode(nullptr), kAuthErrorInvalidActionCode, kBadCode},
@@ -441,6 +450,31 @@ TEST_F(SignInTest, CredentialSignIns) {
           FacebookAuthProvider::GetCredential("fb")));
   EXPECT_EQ(refused.error(), kAuthErrorAccountExistsWithDifferentCredentials);
   EXPECT_EQ(auth_->current_user().uid(), "gh-1");
+
+  // A phone credential: the verification's ID and code, a new account
+  // said so, and the provider is "phone".
+  HttpReply phone;
+  phone.body =
+      R"({"localId":"ph-1","idToken":"tok-ph","refreshToken":"r-ph",)"
+      R"("expiresIn":"3600","isNewUser":true,"phoneNumber":"+15550100"})";
+  service_.SetReply(FakeAuthService::kSignInWithPhoneNumber, phone);
+  account.body = FakeAuthService::AccountInfoBody("ph-1");
+  service_.SetReply(FakeAuthService::kGetAccountInfo, account);
+  service_.ClearRequests();
+  Future<AuthResult> by_phone =
+      Finish(auth_->SignInAndRetrieveDataWithCredential(
+          PhoneAuthProvider::GetCredential("session-1", "123456")));
+  ASSERT_EQ(by_phone.error(), kAuthErrorNone) << by_phone.error_message();
+  EXPECT_EQ(by_phone.result()->user.uid(), "ph-1");
+  EXPECT_TRUE(by_phone.result()->additional_user_info.is_new_user);
+  EXPECT_EQ(by_phone.result()->additional_user_info.provider_id, "phone");
+  HttpRequestRecord sign_in = service_.requests()[0];
+  EXPECT_EQ(sign_in.path,
+            FakeAuthService::Path(FakeAuthService::kSignInWithPhoneNumber));
+  EXPECT_EQ(Member(sign_in, "sessionInfo"), "session-1");
+  EXPECT_EQ(Member(sign_in, "code"), "123456");
+  EXPECT_EQ(Member(sign_in, "idToken"), "<absent>");
+  EXPECT_EQ(Member(sign_in, "operation"), "<absent>");
 
   // A password credential goes through verifyPassword.
   service_.ScriptSignIn(FakeAuthService::kVerifyPassword, "p-1", "tok-p",

@@ -116,8 +116,8 @@ class User : public UserInfoInterface {
   // address.
   Future<void> SendEmailVerificationBeforeUpdatingEmail(
       const char* new_email, const ActionCodeSettings* settings = nullptr);
-  // Adds the credential's provider (a password, or an identity provider)
-  // to the account.
+  // Adds the credential's provider (a password, an e-mail link, a phone
+  // number or an identity provider) to the account.
   Future<AuthResult> LinkWithCredential(const Credential& credential);
   // Proves the user's identity again; the credential must belong to the
   // signed-in user (else kAuthErrorUserMismatch).
@@ -130,7 +130,10 @@ class User : public UserInfoInterface {
   Future<AuthResult> LinkWithProvider(FederatedAuthProvider* provider);
   Future<AuthResult> ReauthenticateWithProvider(
       FederatedAuthProvider* provider);
-  // Phone numbers are not offered on desktop: fails at once.
+  // Puts the number of a phone credential (PhoneAuthProvider) on the
+  // account in place of the one it has. Another kind of credential fails
+  // with kAuthErrorInvalidCredential; an invalid one gives an invalid
+  // future, as for LinkWithCredential.
   Future<User> UpdatePhoneNumberCredential(const Credential& credential);
 
   std::string uid() const override;

@@ -136,14 +136,16 @@ void LinkPasswordCallback(AuthJob* job) {
   promise.Complete(auth_result);
 }
 
-// Linking an identity provider's assertion or an e-mail link: the reply
-// is a sign-in reply for the same account.
-template <typename ResponseT>
+// Linking an identity provider's assertion, an e-mail link or a phone
+// number, and changing the phone number: the reply is a sign-in reply for
+// the same account. ResultT is AuthResult, or User for the change of
+// number.
+template <typename ResponseT, typename ResultT = AuthResult>
 void LinkCallback(AuthJob* job) {
   ResponseT response;
   SendRequest(job->auth_data, job->request.get(), &response);
   AuthenticationResult result = ReadSignInResult(response);
-  Promise<AuthResult> promise = job->promise<AuthResult>();
+  Promise<ResultT> promise = job->promise<ResultT>();
   if (!LookUpAccountAfterSignIn(job->auth_data, &result)) {
     ApplySignOutRule(job->auth_data, result.error);
     promise.Fail(result.error);
@@ -157,7 +159,11 @@ void LinkCallback(AuthJob* job) {
     promise.Fail(error);
     return;
   }
-  promise.Complete(auth_result);
+  if constexpr (std::is_same_v<ResultT, User>) {
+    promise.Complete(auth_result.user);
+  } else {
+    promise.Complete(auth_result);
+  }
 }
 
 // Re-authentication: signs in again and keeps the result only when it is
@@ -210,8 +216,8 @@ Future<ResultT> Reauthenticate(AuthData* auth_data, int operation,
     return Future<ResultT>();
   }
   Promise<ResultT> promise(&auth_data->future_impl, operation);
-  std::unique_ptr<AuthRequest> request =
-      RequestForCredential(auth_data, promise, credential);
+  std::unique_ptr<AuthRequest> request = RequestForCredential(
+      auth_data, promise, credential, CredentialUse::kReauthenticate);
   if (request == nullptr) return promise.future();
   // Sent without the user's token: it proves the credential alone.
   CallAsync(auth_data, promise.handle(), std::move(request),
@@ -483,12 +489,28 @@ Future<void> Auth::RevokeTokenWithAuthorizationCodeLastResult() const {
                             kAuthFn_RevokeTokenWithAuthorizationCode);
 }
 
-Future<User> User::UpdatePhoneNumberCredential(
-    const Credential& /*credential*/) {
+Future<User> User::UpdatePhoneNumberCredential(const Credential& credential) {
+  if (auth_data_ == nullptr) return Future<User>();
+  // As LinkWithCredential: an invalid credential logs its two lines here.
+  std::string provider = credential.provider();
+  if (!credential.is_valid()) {
+    LogError("auth_data && raw_credential");
+    return Future<User>();
+  }
   auto promise =
       BeginUserOperation<User>(auth_data_, kUserFn_UpdatePhoneNumberCredential);
   if (!promise) return Future<User>();
-  promise->Fail(kAuthErrorApiNotAvailable, kPhoneAuthUnsupportedMessage);
+  if (provider != kProviderIdPhone) {
+    promise->Fail(kAuthErrorInvalidCredential, kNotAPhoneCredentialMessage);
+    return promise->future();
+  }
+  std::unique_ptr<AuthRequest> request =
+      RequestForCredential(auth_data_, *promise, credential);
+  if (request == nullptr) return promise->future();
+  // With the user's token the service puts the number on that account,
+  // in place of the one it had.
+  CallAsyncWithToken(auth_data_, promise->handle(), std::move(request),
+                     &LinkCallback<SignInWithPhoneNumberResponse, User>);
   return promise->future();
 }
 

@@ -702,9 +702,6 @@ TEST_F(UserTest, WhatDesktopDoesNotOffer) {
     EXPECT_STREQ(future.error_message(),
                  "Operation is not supported on non-mobile systems.");
   }
-  Future<User> phone = user().UpdatePhoneNumberCredential(Credential());
-  EXPECT_EQ(phone.error(), kAuthErrorApiNotAvailable);
-  EXPECT_STREQ(phone.error_message(), "Phone Auth is not supported on desktop");
   EXPECT_EQ(
       session_.data()->future_impl.LastResult(kUserFn_LinkWithProvider).error(),
       kAuthErrorUnimplemented);
@@ -716,6 +713,102 @@ TEST_F(UserTest, WhatDesktopDoesNotOffer) {
 }
 
 // The local emulator has no revocation endpoint: the fake's stands in.
+// A phone sign-in reply for `uid`, as the service sends it.
+std::string PhoneSignInBody(const std::string& uid,
+                            const std::string& id_token) {
+  return R"({"localId":")" + uid + R"(","idToken":")" + id_token +
+         R"(","refreshToken":"refresh-)" + id_token +
+         R"(","expiresIn":"3600","phoneNumber":"+15550100"})";
+}
+
+// What a phone credential does for the signed-in user: link the number,
+// change it, re-authenticate; each a signInWithPhoneNumber with the
+// verification's ID and code.
+TEST_F(UserTest, PhoneCredentials) {
+  const Credential phone =
+      PhoneAuthProvider::GetCredential("session-1", "123456");
+  auto sent = [this] {
+    for (const HttpRequestRecord& request : service().requests()) {
+      if (request.path == Path(FakeAuthService::kSignInWithPhoneNumber)) {
+        return request;
+      }
+    }
+    return HttpRequestRecord();
+  };
+  auto phone_account = [this] {
+    service().SetReply(
+        FakeAuthService::kGetAccountInfo,
+        Reply(R"({"users":[{"localId":"uid-1","phoneNumber":"+15550100",)"
+              R"("providerUserInfo":[{"providerId":"phone",)"
+              R"("phoneNumber":"+15550100","federatedId":"+15550100"}]}]})"));
+  };
+
+  // Linked with the user's token; the number shows in the user and its
+  // provider records.
+  service().SetReply(FakeAuthService::kSignInWithPhoneNumber,
+                     Reply(PhoneSignInBody("uid-1", "tok-l")));
+  phone_account();
+  Future<AuthResult> linked = Finish(user().LinkWithCredential(phone));
+  ASSERT_EQ(linked.error(), kAuthErrorNone) << linked.error_message();
+  EXPECT_EQ(BodyMember(sent(), "sessionInfo"), "session-1");
+  EXPECT_EQ(BodyMember(sent(), "code"), "123456");
+  EXPECT_EQ(BodyMember(sent(), "idToken"), "tok-1");
+  EXPECT_EQ(BodyMember(sent(), "operation"), "<absent>");
+  EXPECT_EQ(user().phone_number(), "+15550100");
+  ASSERT_EQ(user().provider_data().size(), 1u);
+  EXPECT_EQ(user().provider_data()[0].provider_id(), "phone");
+  // Linked already: refused before any request.
+  service().ClearRequests();
+  EXPECT_EQ(Finish(user().LinkWithCredential(phone)).error(),
+            kAuthErrorProviderAlreadyLinked);
+  EXPECT_TRUE(service().requests().empty());
+
+  // Changed with the user's token too, without the check.
+  service().SetReply(FakeAuthService::kSignInWithPhoneNumber,
+                     Reply(PhoneSignInBody("uid-1", "tok-u")));
+  Future<User> updated = Finish(user().UpdatePhoneNumberCredential(phone));
+  ASSERT_EQ(updated.error(), kAuthErrorNone) << updated.error_message();
+  EXPECT_EQ(updated.result()->uid(), "uid-1");
+  EXPECT_EQ(BodyMember(sent(), "idToken"), "tok-l");
+  EXPECT_EQ(session_.UserData().id_token, "tok-u");
+
+  // The number is another account's: the service sends a temporary proof
+  // and no tokens; the user stays as it was.
+  service().SetReply(FakeAuthService::kSignInWithPhoneNumber,
+                     Reply(R"({"temporaryProof":"proof",)"
+                           R"("phoneNumber":"+15550100"})"));
+  EXPECT_EQ(Finish(user().UpdatePhoneNumberCredential(phone)).error(),
+            kAuthErrorCredentialAlreadyInUse);
+  EXPECT_EQ(session_.UserData().id_token, "tok-u");
+
+  // Re-authentication says so, and goes without the user's token.
+  service().ClearRequests();
+  service().SetReply(FakeAuthService::kSignInWithPhoneNumber,
+                     Reply(PhoneSignInBody("uid-1", "tok-r")));
+  ASSERT_EQ(Finish(user().Reauthenticate(phone)).error(), kAuthErrorNone);
+  EXPECT_EQ(BodyMember(sent(), "operation"), "REAUTH");
+  EXPECT_EQ(BodyMember(sent(), "idToken"), "<absent>");
+  EXPECT_EQ(session_.UserData().id_token, "tok-r");
+  // Another account's number: user-mismatch.
+  service().SetReply(FakeAuthService::kSignInWithPhoneNumber,
+                     Reply(PhoneSignInBody("uid-2", "tok-2")));
+  service().SetReply(FakeAuthService::kGetAccountInfo,
+                     Reply(FakeAuthService::AccountInfoBody("uid-2")));
+  EXPECT_EQ(Finish(user().Reauthenticate(phone)).error(),
+            kAuthErrorUserMismatch);
+  EXPECT_EQ(session_.UserData().uid, "uid-1");
+
+  // A number needs a phone credential.
+  EXPECT_EQ(user().UpdatePhoneNumberCredential(Credential()).status(),
+            kFutureStatusInvalid);
+  Future<User> not_phone = Finish(user().UpdatePhoneNumberCredential(
+      EmailAuthProvider::GetCredential("a@example.com", "pw")));
+  EXPECT_EQ(not_phone.error(), kAuthErrorInvalidCredential);
+  Future<User> no_code = Finish(user().UpdatePhoneNumberCredential(
+      PhoneAuthProvider::GetCredential("session-1", "")));
+  EXPECT_EQ(no_code.error(), kAuthErrorMissingVerificationCode);
+}
+
 TEST_F(UserTest, RevokeTokenWithAuthorizationCode) {
   const struct {
     HttpReply reply;

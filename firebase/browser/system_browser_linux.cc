@@ -9,10 +9,10 @@
 #include <cstring>
 #include <thread>
 
-#include "firebase/auth/system_browser.h"
+#include "firebase/browser/system_browser.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -146,5 +146,5 @@ bool OpenInBrowser(const std::vector<std::string>& program,
   return false;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

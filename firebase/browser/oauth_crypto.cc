@@ -1,11 +1,11 @@
-#include "firebase/auth/oauth_crypto.h"
+#include "firebase/browser/oauth_crypto.h"
 
 #include <vector>
 
 #include "firebase/util/base64.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -45,5 +45,5 @@ bool ConstantTimeEquals(std::string_view a, std::string_view b) {
   return result == 0;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

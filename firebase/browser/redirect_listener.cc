@@ -1,13 +1,15 @@
-#include "firebase/auth/redirect_listener.h"
+#include "firebase/browser/redirect_listener.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "firebase/auth/oauth_crypto.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/oauth_crypto.h"
+#include "firebase/browser/url_encoding.h"
 #include "firebase/rest/socket_poll.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -15,7 +17,7 @@ namespace {
 constexpr size_t kMaxHeadBytes = 16 * 1024;
 // Connections a browser may hold open at once.
 constexpr size_t kMaxPeers = 16;
-// A whole request head arrives within this of the connection, or the
+// A whole request arrives within this of the connection, or the
 // connection goes (a peer trickling bytes to hold a place).
 constexpr uint64_t kHeadLimitMs = 10000;
 // How long a reply may wait for a browser that does not read.
@@ -23,33 +25,6 @@ constexpr int kReplyTimeoutMs = 2000;
 
 constexpr char kStartPath[] = "/start";
 constexpr char kDonePath[] = "/done";
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding of a query component, "+" as a blank.
-std::string DecodeComponent(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 +
-                                      HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 // RFC 9110's token characters (methods, header names).
 bool IsTokenChar(char c) {
@@ -80,6 +55,42 @@ bool IsHttpVersion(std::string_view version) {
          version[7] >= '0' && version[7] <= '9';
 }
 
+// ASCII letters compared without case (header names).
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] - 'A' + 'a' : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] - 'A' + 'a' : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A header's value without the blanks around it.
+std::string_view HeaderValue(std::string_view line) {
+  std::string_view value = line.substr(line.find(':') + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+    value.remove_prefix(1);
+  }
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+    value.remove_suffix(1);
+  }
+  return value;
+}
+
+// A Content-Length the listener reads: digits only, within the body
+// limit. Nothing otherwise.
+std::optional<size_t> BodyLength(std::string_view value) {
+  if (value.empty() || value.size() > 6) return std::nullopt;
+  size_t length = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    length = length * 10 + static_cast<size_t>(c - '0');
+  }
+  if (length > kMaxRequestBodyBytes) return std::nullopt;
+  return length;
+}
+
 // "Name: value", the value without line breaks or NUL.
 bool IsHeaderLine(std::string_view line) {
   size_t colon = line.find(':');
@@ -100,6 +111,8 @@ const char* StatusText(int status) {
       return "See Other";
     case 400:
       return "Bad Request";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 405:
@@ -109,19 +122,27 @@ const char* StatusText(int status) {
   }
 }
 
-// One answer, and the connection is closed after it. Nothing of the
-// sign-in is cached, and no page names where it came from.
+// What the listener's own pages may do: show themselves, nothing more (no
+// script, no fetch, no form, no frame around them).
+constexpr char kPagePolicy[] =
+    "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'none'";
+
+// One answer, and the connection is closed after it. Nothing of the step
+// is cached, and no page names where it came from.
 void Reply(curl_socket_t socket, int status, const std::string& html,
-           const std::string& location = std::string()) {
+           const std::string& location = std::string(),
+           const std::string& policy = kPagePolicy) {
   std::string response =
       "HTTP/1.1 " + std::to_string(status) + " " + StatusText(status) + "\r\n";
   if (!location.empty()) response += "Location: " + location + "\r\n";
-  response +=
-      "Content-Type: text/html; charset=utf-8"
-      "\r\nCache-Control: no-store"
-      "\r\nReferrer-Policy: no-referrer"
-      "\r\nConnection: close\r\nContent-Length: " +
-      std::to_string(html.size()) + "\r\n\r\n" + html;
+  response += "Content-Security-Policy: " + policy +
+              "\r\nX-Content-Type-Options: nosniff"
+              "\r\nContent-Type: text/html; charset=utf-8"
+              "\r\nCache-Control: no-store"
+              "\r\nReferrer-Policy: no-referrer"
+              "\r\nConnection: close\r\nContent-Length: " +
+              std::to_string(html.size()) + "\r\n\r\n" + html;
   SendAll(socket, response, kReplyTimeoutMs);
 }
 
@@ -156,11 +177,20 @@ HeadParse ParseRequestHead(std::string_view received, RequestHead* head) {
     return HeadParse::kBad;
   }
   // Header lines: each "Name: value", no folding, no stray line breaks.
+  // A body is read only when one Content-Length says how long it is.
+  std::optional<size_t> content_length;
   size_t at = line_end + 2;
   while (at < text.size()) {
     size_t next = text.find("\r\n", at);
     std::string_view header = text.substr(at, next - at);
     if (!IsHeaderLine(header)) return HeadParse::kBad;
+    std::string_view name = header.substr(0, header.find(':'));
+    if (EqualsIgnoringCase(name, "Transfer-Encoding")) return HeadParse::kBad;
+    if (EqualsIgnoringCase(name, "Content-Length")) {
+      std::optional<size_t> length = BodyLength(HeaderValue(header));
+      if (!length || content_length) return HeadParse::kBad;
+      content_length = length;
+    }
     at = next + 2;
   }
   size_t question = target.find('?');
@@ -169,6 +199,8 @@ HeadParse ParseRequestHead(std::string_view received, RequestHead* head) {
   head->query = question == std::string_view::npos
                     ? std::string()
                     : std::string(target.substr(question + 1));
+  head->head_size = end + 4;
+  head->content_length = content_length.value_or(0);
   return HeadParse::kComplete;
 }
 
@@ -181,10 +213,10 @@ RedirectCallback ParseCallbackQuery(std::string_view query) {
     std::string_view pair = query.substr(start, end - start);
     if (!pair.empty()) {
       size_t equals = pair.find('=');
-      std::string name = DecodeComponent(pair.substr(0, equals));
+      std::string name = FormDecode(pair.substr(0, equals));
       std::string value = equals == std::string_view::npos
                               ? std::string()
-                              : DecodeComponent(pair.substr(equals + 1));
+                              : FormDecode(pair.substr(equals + 1));
       auto [entry, inserted] = callback.parameters.emplace(name, value);
       if (!inserted) {
         entry->second.clear();
@@ -203,33 +235,6 @@ std::string RedirectCallback::Get(const std::string& name) const {
 
 bool RedirectCallback::Has(const std::string& name) const {
   return parameters.count(name) != 0;
-}
-
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
 }
 
 RedirectListener::RedirectListener(int idle_limit_ms)
@@ -353,7 +358,18 @@ RedirectListener::Outcome RedirectListener::Serve(
         DropPeer(i);
         continue;
       }
-      Handled handled = handle(peer.socket, head);
+      // The body, when the head announces one, comes whole or not at all.
+      if (peer.received.size() < head.head_size + head.content_length) {
+        if (peer.closed) {
+          DropPeer(i);
+        } else {
+          ++i;
+        }
+        continue;
+      }
+      std::string_view body = std::string_view(peer.received)
+                                  .substr(head.head_size, head.content_length);
+      Handled handled = handle(peer.socket, head, body);
       if (handled.take) {
         peers_.erase(peers_.begin() + static_cast<long>(i));
       } else {
@@ -365,44 +381,52 @@ RedirectListener::Outcome RedirectListener::Serve(
 }
 
 RedirectListener::Outcome RedirectListener::Wait(
-    const std::string& path, const std::string& state, uint64_t deadline_ms,
+    const Expected& expected, uint64_t deadline_ms,
     const std::function<bool()>& stop, RedirectCallback* callback) {
-  return Serve(deadline_ms, stop,
-               [&](curl_socket_t socket, const RequestHead& head) -> Handled {
-                 if (head.path == kStartPath && !start_location_.empty()) {
-                   if (start_served_) {
-                     // Somebody else may have read the authorization request:
-                     // the sign-in ends, and this browser is told so by Finish.
-                     final_peer_ = socket;
-                     return Handled{true, Outcome::kStartRepeated, true};
-                   }
-                   start_served_ = true;
-                   Reply(socket, 303, "", start_location_);
-                   return Handled();
-                 }
-                 if (head.path != path) {
-                   // A favicon or a stray request.
-                   Reply(socket, 404, kNotFoundPage);
-                   return Handled();
-                 }
-                 if (head.method != "GET") {
-                   Reply(socket, 405,
-                         "<!doctype html><title>Method not allowed</title>");
-                   return Handled();
-                 }
-                 RedirectCallback candidate = ParseCallbackQuery(head.query);
-                 // Only the callback that answers this sign-in is the callback;
-                 // a repeated state reads as empty and fails here too.
-                 std::string given = candidate.Get("state");
-                 if (state.empty() || !ConstantTimeEquals(given, state)) {
-                   Reply(socket, 400, kBadRequestPage);
-                   return Handled();
-                 }
-                 *callback = std::move(candidate);
-                 Reply(socket, 303, "", kDonePath);
-                 done_pending_ = true;
-                 return Handled{true, Outcome::kCallback, false};
-               });
+  return Serve(
+      deadline_ms, stop,
+      [&](curl_socket_t socket, const RequestHead& head,
+          std::string_view body) -> Handled {
+        const bool has_start = !start_location_.empty() || !start_page_.empty();
+        if (head.path == kStartPath && has_start) {
+          if (start_served_) {
+            // Somebody else may have read what the start holds: the step
+            // ends, and this browser is told so by Finish.
+            final_peer_ = socket;
+            return Handled{true, Outcome::kStartRepeated, true};
+          }
+          start_served_ = true;
+          if (!start_location_.empty()) {
+            Reply(socket, 303, "", start_location_);
+          } else {
+            Reply(socket, 200, start_page_, "", start_page_policy_);
+          }
+          return Handled();
+        }
+        if (head.path != expected.path) {
+          // A favicon or a stray request.
+          Reply(socket, 404, kNotFoundPage);
+          return Handled();
+        }
+        if (head.method != expected.method) {
+          Reply(socket, 405,
+                "<!doctype html><title>Method not allowed</title>");
+          return Handled();
+        }
+        RedirectCallback candidate = ParseCallbackQuery(
+            expected.method == "POST" ? body : std::string_view(head.query));
+        // Only the callback that answers this step is the callback; a
+        // repeated key reads as empty and fails here too.
+        std::string given = candidate.Get(expected.key_name);
+        if (expected.key.empty() || !ConstantTimeEquals(given, expected.key)) {
+          Reply(socket, 400, kBadRequestPage);
+          return Handled();
+        }
+        *callback = std::move(candidate);
+        Reply(socket, 303, "", kDonePath);
+        done_pending_ = true;
+        return Handled{true, Outcome::kCallback, false};
+      });
 }
 
 void RedirectListener::Finish(int status, const std::string& html,
@@ -412,7 +436,8 @@ void RedirectListener::Finish(int status, const std::string& html,
     Reply(final_peer_, status, html);
   } else if (done_pending_) {
     Serve(linger_deadline_ms, stop,
-          [&](curl_socket_t socket, const RequestHead& head) -> Handled {
+          [&](curl_socket_t socket, const RequestHead& head,
+              std::string_view) -> Handled {
             if (head.path == kDonePath && head.method == "GET") {
               Reply(socket, status, html);
               return Handled{true, Outcome::kCallback, false};
@@ -434,5 +459,5 @@ void RedirectListener::Close() {
   done_pending_ = false;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

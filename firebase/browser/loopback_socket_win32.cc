@@ -3,8 +3,8 @@
 // winsock2.h first.
 #include <windows.h>
 
-#include "firebase/auth/loopback_socket.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/loopback_socket.h"
 
 // Windows 7 SP1 and later; older headers may lack the name.
 #ifndef WSA_FLAG_NO_HANDLE_INHERIT
@@ -12,7 +12,7 @@
 #endif
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -115,5 +115,5 @@ void CloseSocket(curl_socket_t socket) {
   if (socket != CURL_SOCKET_BAD) closesocket(socket);
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

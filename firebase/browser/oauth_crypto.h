@@ -1,12 +1,12 @@
-#ifndef FIREBASE_AUTH_OAUTH_CRYPTO_H_
-#define FIREBASE_AUTH_OAUTH_CRYPTO_H_
+#ifndef FIREBASE_BROWSER_OAUTH_CRYPTO_H_
+#define FIREBASE_BROWSER_OAUTH_CRYPTO_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 // The few cryptographic pieces of a browser sign-in: the system's secure
 // random source (getrandom on Linux, BCryptGenRandom on Windows), SHA-256
@@ -32,7 +32,7 @@ std::string PkceChallengeS256(std::string_view verifier);
 // a peer guessing a state learns nothing from how long the answer takes.
 bool ConstantTimeEquals(std::string_view a, std::string_view b);
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
 
-#endif  // FIREBASE_AUTH_OAUTH_CRYPTO_H_
+#endif  // FIREBASE_BROWSER_OAUTH_CRYPTO_H_

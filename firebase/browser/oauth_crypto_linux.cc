@@ -3,10 +3,10 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
-#include "firebase/auth/oauth_crypto.h"
+#include "firebase/browser/oauth_crypto.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 bool SecureRandomBytes(void* out, size_t size) {
   auto* bytes = static_cast<unsigned char*>(out);
@@ -34,5 +34,5 @@ bool Sha256(std::string_view data, std::string* digest) {
   return true;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

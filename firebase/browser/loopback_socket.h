@@ -1,5 +1,5 @@
-#ifndef FIREBASE_AUTH_LOOPBACK_SOCKET_H_
-#define FIREBASE_AUTH_LOOPBACK_SOCKET_H_
+#ifndef FIREBASE_BROWSER_LOOPBACK_SOCKET_H_
+#define FIREBASE_BROWSER_LOOPBACK_SOCKET_H_
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 // The few TCP calls of the sign-in redirect listener, per system (BSD
 // sockets on Linux, Winsock on Windows, whose start-up libcurl's global
@@ -36,7 +36,7 @@ bool SendAll(curl_socket_t socket, std::string_view data, int timeout_ms);
 
 void CloseSocket(curl_socket_t socket);
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
 
-#endif  // FIREBASE_AUTH_LOOPBACK_SOCKET_H_
+#endif  // FIREBASE_BROWSER_LOOPBACK_SOCKET_H_

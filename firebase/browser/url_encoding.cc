@@ -1,7 +1,7 @@
-#include "firebase/auth/url_encoding.h"
+#include "firebase/browser/url_encoding.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -94,5 +94,5 @@ std::optional<std::string> QueryParameter(std::string_view url,
   return std::nullopt;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

@@ -1,12 +1,12 @@
-#ifndef FIREBASE_AUTH_URL_ENCODING_H_
-#define FIREBASE_AUTH_URL_ENCODING_H_
+#ifndef FIREBASE_BROWSER_URL_ENCODING_H_
+#define FIREBASE_BROWSER_URL_ENCODING_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 // application/x-www-form-urlencoded value: letters, digits and "-._~*"
 // stay as they are, a blank becomes "+", every other byte "%XX". Tokens
@@ -26,7 +26,7 @@ std::string FormDecode(std::string_view value);
 std::optional<std::string> QueryParameter(std::string_view url,
                                           std::string_view name);
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
 
-#endif  // FIREBASE_AUTH_URL_ENCODING_H_
+#endif  // FIREBASE_BROWSER_URL_ENCODING_H_

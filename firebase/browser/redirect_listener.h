@@ -1,5 +1,5 @@
-#ifndef FIREBASE_AUTH_REDIRECT_LISTENER_H_
-#define FIREBASE_AUTH_REDIRECT_LISTENER_H_
+#ifndef FIREBASE_BROWSER_REDIRECT_LISTENER_H_
+#define FIREBASE_BROWSER_REDIRECT_LISTENER_H_
 
 #include <curl/curl.h>
 
@@ -10,14 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "firebase/auth/loopback_socket.h"
+#include "firebase/browser/loopback_socket.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
-// The query of the one redirect a browser sign-in waits for. A parameter
-// given twice is kept as the empty text and flagged, so that a callback
-// cannot smuggle a second state past the check.
+// The parameters of the one request a browser step waits for (the query
+// of a redirect, or the form a page posts). A parameter given twice is
+// kept as the empty text and flagged, so that a callback cannot smuggle a
+// second state past the check.
 struct RedirectCallback {
   std::map<std::string, std::string> parameters;
   bool repeated_parameter = false;
@@ -26,12 +27,19 @@ struct RedirectCallback {
   bool Has(const std::string& name) const;
 };
 
+// The largest request body the listener reads (a form a page posts).
+inline constexpr size_t kMaxRequestBodyBytes = 64 * 1024;
+
 // The head of one HTTP/1.x request as the listener reads it.
 struct RequestHead {
   std::string method;
   // The request target up to "?", and what follows it (without the "?").
   std::string path;
   std::string query;
+  // The head's bytes, blank line included, and the body's as its
+  // Content-Length says (0 without one).
+  size_t head_size = 0;
+  size_t content_length = 0;
 };
 
 enum class HeadParse { kIncomplete, kComplete, kBad };
@@ -40,37 +48,45 @@ enum class HeadParse { kIncomplete, kComplete, kBad };
 // request line ("GET /path?query HTTP/1.1", an origin-form target) and
 // header lines up to the blank line. kIncomplete while the blank line has
 // not come (and the bytes are within the size a browser's head needs);
-// kBad when they can never be a request.
+// kBad when they can never be a request, or announce a body the listener
+// does not read: one given in chunks, larger than kMaxRequestBodyBytes, or
+// with a Content-Length that is not one plain decimal number.
 //
 // Thread-safety: a pure function.
 HeadParse ParseRequestHead(std::string_view received, RequestHead* head);
 
-// A query ("a=1&b=x%20y") as its parameters: percent-decoded, "+" a blank,
-// a name given twice kept empty and flagged.
+// A query ("a=1&b=x%20y") or a form body in the same encoding as its
+// parameters: percent-decoded, "+" a blank, a name given twice kept empty
+// and flagged.
 //
 // Thread-safety: a pure function.
 RedirectCallback ParseCallbackQuery(std::string_view query);
 
 // Listens on the loopback interface at a free port for the browser of one
-// sign-in: it serves the one-time start address that sends the browser to
-// the provider, takes the provider's redirect back (the callback), and
-// shows the browser the end of the sign-in.
+// step (a sign-in, a verification): it serves the one-time start address
+// the browser is opened on, takes the one request that ends the step (the
+// callback), and shows the browser the end.
 //
-// - GET /start, the first time, answers with a redirect to the
-//   authorization request, so that the request (state, challenge, nonce)
-//   never stands on a command line; a second request for it ends the wait
-//   (whoever made the first may have read the state).
-// - The callback is a GET of the redirect path whose "state" equals the
-//   flow's (compared in constant time). Any other GET of that path gets a
-//   400 page that names nothing, and the wait goes on: a forged request
-//   can neither end the sign-in nor free the port. The callback is
-//   answered at once with a redirect to /done, so that code and state
-//   leave the address bar; Finish serves /done.
+// - GET /start, the first time, answers with a redirect (ServeStart: the
+//   authorization request, so that state, challenge and nonce never stand
+//   on a command line) or with a page (ServeStartPage); a second request
+//   for it ends the wait (whoever made the first may have read what the
+//   start holds).
+// - The callback is a request of the expected method and path whose key
+//   parameter (in the query of a GET, in the form body of a POST) equals
+//   the step's key (compared in constant time). Any other request of that
+//   path gets a 400 page that names nothing, and the wait goes on: a forged
+//   request can neither end the step nor free the port. The callback is
+//   answered at once with a redirect to /done, so that what it carried
+//   leaves the address bar (and a reload posts nothing again); Finish
+//   serves /done.
 // - Other paths (a favicon) get a 404.
+// Every page goes out with a Content-Security-Policy that lets it run
+// nothing and load nothing, but the start page's own policy.
 // Several connections may be open at once (browsers open spare ones).
-// One that sends nothing for the idle limit, or has not sent a whole head
-// within a few seconds, is dropped; when too many are open, the newest
-// silent one goes, never one that has begun a request.
+// One that sends nothing for the idle limit, or has not sent a whole
+// request within a few seconds, is dropped; when too many are open, the
+// newest silent one goes, never one that has begun a request.
 //
 // Thread-safety: used by one thread. Wait and Finish sleep in the calling
 // thread's rest::internal::ThreadPoller, so another thread ends a wait
@@ -100,17 +116,40 @@ class RedirectListener {
   // "http://127.0.0.1:<port>" or "http://[::1]:<port>".
   std::string origin() const;
 
-  // Where GET /start sends the browser; without it /start is a 404.
+  // Where GET /start sends the browser; without it (or a page) /start is
+  // a 404.
   void ServeStart(std::string location) {
     start_location_ = std::move(location);
   }
+  // The page GET /start shows, with the Content-Security-Policy it needs.
+  void ServeStartPage(std::string html, std::string content_security_policy) {
+    start_page_ = std::move(html);
+    start_page_policy_ = std::move(content_security_policy);
+  }
 
-  // Waits for the callback on `path` carrying `state`, until `deadline_ms`
-  // (GetTickCountMs), until `stop` answers true (asked at every wake-up),
-  // or until the start address is asked for twice.
+  // The request that ends the wait.
+  struct Expected {
+    // "GET": the parameters are the query's; "POST": the form body's.
+    std::string method = "GET";
+    std::string path;
+    std::string key_name = "state";
+    // Never matched when empty.
+    std::string key;
+  };
+
+  // Waits for the callback, until `deadline_ms` (GetTickCountMs), until
+  // `stop` answers true (asked at every wake-up), or until the start
+  // address is asked for twice. The callback's parameters go to
+  // `callback`.
+  Outcome Wait(const Expected& expected, uint64_t deadline_ms,
+               const std::function<bool()>& stop, RedirectCallback* callback);
+  // A redirect's callback: a GET of `path` carrying `state`.
   Outcome Wait(const std::string& path, const std::string& state,
                uint64_t deadline_ms, const std::function<bool()>& stop,
-               RedirectCallback* callback);
+               RedirectCallback* callback) {
+    return Wait(Expected{"GET", path, "state", state}, deadline_ms, stop,
+                callback);
+  }
 
   // Shows the browser the end: `html` with `status`, to the one that asked
   // for the start address twice, or at /done to the one sent there by the
@@ -137,7 +176,9 @@ class RedirectListener {
     Outcome outcome = Outcome::kFailed;
     bool take = false;
   };
-  using Handler = std::function<Handled(curl_socket_t, const RequestHead&)>;
+  // A complete request: its head and its body.
+  using Handler = std::function<Handled(curl_socket_t, const RequestHead&,
+                                        std::string_view body)>;
 
   // Serves requests with `handle` until it ends the wait, `deadline_ms`
   // passes or `stop` answers true.
@@ -154,6 +195,8 @@ class RedirectListener {
   int port_ = 0;
   std::vector<Peer> peers_;
   std::string start_location_;
+  std::string start_page_;
+  std::string start_page_policy_;
   bool start_served_ = false;
   // The callback was sent to /done, which Finish serves.
   bool done_pending_ = false;
@@ -161,10 +204,7 @@ class RedirectListener {
   curl_socket_t final_peer_ = CURL_SOCKET_BAD;
 };
 
-// HTML text with &, <, >, " and ' escaped.
-std::string EscapeHtml(const std::string& text);
-
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
 
-#endif  // FIREBASE_AUTH_REDIRECT_LISTENER_H_
+#endif  // FIREBASE_BROWSER_REDIRECT_LISTENER_H_

@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "firebase/auth/loopback_socket.h"
 #include "firebase/base/tick_count.h"
+#include "firebase/browser/loopback_socket.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 namespace {
 
@@ -94,5 +94,5 @@ void CloseSocket(curl_socket_t socket) {
   if (socket != CURL_SOCKET_BAD) close(socket);
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase

@@ -1,11 +1,11 @@
-#ifndef FIREBASE_AUTH_SYSTEM_BROWSER_H_
-#define FIREBASE_AUTH_SYSTEM_BROWSER_H_
+#ifndef FIREBASE_BROWSER_SYSTEM_BROWSER_H_
+#define FIREBASE_BROWSER_SYSTEM_BROWSER_H_
 
 #include <string>
 #include <vector>
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 // Opens `url` (an http or https URL) in a browser and returns without
 // waiting for it:
@@ -26,7 +26,7 @@ namespace auth {
 bool OpenInBrowser(const std::vector<std::string>& program,
                    const std::string& url, std::string* error);
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
 
-#endif  // FIREBASE_AUTH_SYSTEM_BROWSER_H_
+#endif  // FIREBASE_BROWSER_SYSTEM_BROWSER_H_

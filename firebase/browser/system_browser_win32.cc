@@ -2,12 +2,12 @@
 // windows.h first.
 #include <shellapi.h>
 
-#include "firebase/auth/system_browser.h"
+#include "firebase/browser/system_browser.h"
 #include "firebase/util/command_line_argument.h"
 #include "firebase/util/native_text.h"
 
 namespace firebase {
-namespace auth {
+namespace browser {
 
 bool OpenInBrowser(const std::vector<std::string>& program,
                    const std::string& url, std::string* error) {
@@ -46,5 +46,5 @@ bool OpenInBrowser(const std::vector<std::string>& program,
   return true;
 }
 
-}  // namespace auth
+}  // namespace browser
 }  // namespace firebase
